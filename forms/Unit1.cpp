@@ -1,0 +1,299 @@
+#include "Unit1.h"
+
+#include "ovandle.h"
+
+#include <QIcon>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+TForm1 *Form1 = nullptr;
+int CurrentList = 0;
+
+TForm1::TForm1(QWidget *parent) : TForm(parent) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Plenwick"));
+    setWindowIcon(QIcon(QStringLiteral(":/plenwick/plenwick-16.png")));
+    // A sizeable frame with a window menu and minimise, but no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    setCursor(Qt::PointingHandCursor);
+
+    CreatePanes();
+    CreateMenus();
+
+    SetConstraints({200, 600, 350, 600});
+    SetBounds(583, 114, 203, 412);
+    SetFormStyle(fsStayOnTop);
+
+    OnActivate = [this](TObject *Sender) { FormActivate(Sender); };
+}
+
+TMenuItem *TForm1::Item(const char *name, const QString &caption, const QKeySequence &shortCut) {
+    auto *item = new TMenuItem(this, caption, shortCut);
+    item->setObjectName(QLatin1String(name));
+    item->Action()->setObjectName(QLatin1String(name));
+    return item;
+}
+
+void TForm1::CreatePanes() {
+    auto *client = new QWidget(this);
+    auto *layout = new QVBoxLayout(client);
+    layout->setContentsMargins(3, 3, 3, 3);
+    layout->setSpacing(0);
+    setCentralWidget(client);
+
+    ListView1 = new TListView(client);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->SetColumnCaption(QStringLiteral("To Do Lists"));
+    ListView1->SetDragMode(true);
+    ListView1->setFixedHeight(161);
+    ListView1->setCursor(Qt::PointingHandCursor);
+    ListView1->OnClick = [this](TObject *Sender) { ListView1Click(Sender); };
+    ListView1->OnEdited = [this](TObject *Sender, TListItem *Item, AnsiString &S) {
+        ListView1Edited(Sender, Item, S);
+    };
+    KeepCurrentListOnMove();
+
+    Splitter1 = new TSplitter(client, ListView1);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+
+    listview2 = new TListView(client);
+    listview2->setObjectName(QStringLiteral("listview2"));
+    listview2->SetColumnCaption(QStringLiteral("Tasks"));
+    listview2->setCursor(Qt::ArrowCursor);
+    listview2->OnEdited = [this](TObject *Sender, TListItem *Item, AnsiString &S) {
+        listview2Edited(Sender, Item, S);
+    };
+    listview2->OnEditCancelled = [this](TObject *Sender, TListItem *Item) {
+        listview2EditCancelled(Sender, Item);
+    };
+
+    layout->addWidget(ListView1);
+    layout->addWidget(Splitter1);
+    layout->addWidget(listview2, 1);
+    setTabOrder(ListView1, listview2);
+}
+
+void TForm1::CreateMenus() {
+    PopupMenu1 = new TPopupMenu(this);
+    Add1 = Item("Add1", QStringLiteral("Add New List"));
+    DeleteItem1 = Item("DeleteItem1", QStringLiteral("Delete Selected List"));
+    N2 = Item("N2", QStringLiteral("-"));
+    SortList1 = Item("SortList1", QStringLiteral("Sort List"));
+    SortList1->SetEnabled(false);
+    SortList1->SetChecked(false);
+    for (TMenuItem *item : {Add1, DeleteItem1, N2, SortList1})
+        PopupMenu1->Add(item);
+    ListView1->SetPopupMenu(PopupMenu1);
+
+    PopupMenu2 = new TPopupMenu(this);
+    AddNewTask1 = Item("AddNewTask1", QStringLiteral("Add New Task"));
+    DeleteTask1 = Item("DeleteTask1", QStringLiteral("Delete Selected Task"));
+    N3 = Item("N3", QStringLiteral("-"));
+    for (TMenuItem *item : {AddNewTask1, DeleteTask1, N3})
+        PopupMenu2->Add(item);
+    listview2->SetPopupMenu(PopupMenu2);
+
+    const auto ctrl = [](Qt::Key key) { return QKeySequence(Qt::CTRL | key); };
+    File1 = Item("File1", QStringLiteral("File"));
+    ExporttoaTextFile1 =
+        Item("ExporttoaTextFile1", QStringLiteral("Export to a Text File"), ctrl(Qt::Key_F));
+    StayOnTop1 = Item("StayOnTop1", QStringLiteral("Stay On Top"));
+    StayOnTop1->SetChecked(true);
+    Exit1 = Item("Exit1", QStringLiteral("Exit"), ctrl(Qt::Key_X));
+    for (TMenuItem *item : {ExporttoaTextFile1, StayOnTop1, Exit1})
+        File1->Add(item);
+
+    Add2 = Item("Add2", QStringLiteral("Lists"));
+    AddNewList1 = Item("AddNewList1", QStringLiteral("Add New List"), ctrl(Qt::Key_L));
+    DeleteList1 = Item("DeleteList1", QStringLiteral("Delete Selected List"), ctrl(Qt::Key_D));
+    N4 = Item("N4", QStringLiteral("-"));
+    Sorted1 = Item("Sorted1", QStringLiteral("Sorted"));
+    Sorted1->SetChecked(false);
+    for (TMenuItem *item : {AddNewList1, DeleteList1, N4, Sorted1})
+        Add2->Add(item);
+
+    Tasks1 = Item("Tasks1", QStringLiteral("Tasks"));
+    AddNewTask2 = Item("AddNewTask2", QStringLiteral("Add New Task"), ctrl(Qt::Key_T));
+    DeleteSelectedTask1 =
+        Item("DeleteSelectedTask1", QStringLiteral("Delete Selected Task"), ctrl(Qt::Key_E));
+    N5 = Item("N5", QStringLiteral("-"));
+    for (TMenuItem *item : {AddNewTask2, DeleteSelectedTask1, N5})
+        Tasks1->Add(item);
+
+    Help1 = Item("Help1", QStringLiteral("Help"));
+    About3 = Item("About3", QStringLiteral("About"), ctrl(Qt::Key_A));
+    About3->SetChecked(true);
+    Help1->Add(About3);
+
+    MainMenu1 = new TMainMenu(this, menuBar());
+    for (TMenuItem *item : {File1, Add2, Tasks1, Help1})
+        MainMenu1->Add(item);
+
+    PopupMenu3 = new TPopupMenu(this);
+    About1 = Item("About1", QStringLiteral("About"));
+    PopupMenu3->Add(About1);
+
+    Add1->OnClick = [this](TObject *Sender) { Add1Click(Sender); };
+    DeleteItem1->OnClick = [this](TObject *Sender) { DeleteItem1Click(Sender); };
+    AddNewTask1->OnClick = [this](TObject *Sender) { AddNewTask1Click(Sender); };
+    DeleteTask1->OnClick = [this](TObject *Sender) { DeleteTask1Click(Sender); };
+    AddNewList1->OnClick = [this](TObject *Sender) { AddNewList1Click(Sender); };
+    DeleteList1->OnClick = [this](TObject *Sender) { DeleteList1Click(Sender); };
+    AddNewTask2->OnClick = [this](TObject *Sender) { AddNewTask2Click(Sender); };
+    DeleteSelectedTask1->OnClick = [this](TObject *Sender) { DeleteSelectedTask1Click(Sender); };
+    Exit1->OnClick = [this](TObject *Sender) { Exit1Click(Sender); };
+    SortList1->OnClick = [this](TObject *Sender) { SortList1Click(Sender); };
+    Sorted1->OnClick = [this](TObject *Sender) { Sorted1Click(Sender); };
+    StayOnTop1->OnClick = [this](TObject *Sender) { StayOnTop1Click(Sender); };
+    About3->OnClick = [this](TObject *Sender) { About3Click(Sender); };
+    About1->OnClick = [this](TObject *Sender) { About1Click(Sender); };
+}
+
+// When the list pane re-orders its rows (sorting switched on, or a rename
+// while sorted), the current list stays the same list at its new position.
+void TForm1::KeepCurrentListOnMove() {
+    TListItems *rows = ListView1->Items();
+    connect(rows, &QAbstractItemModel::layoutAboutToBeChanged, this,
+            [this, rows] { FCurrentBeforeMove = rows->Item(CurrentList); });
+    connect(rows, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (FCurrentBeforeMove)
+            CurrentList = FCurrentBeforeMove->Index();
+        FCurrentBeforeMove = nullptr;
+    });
+}
+
+// ---- Lists and tasks -------------------------------------------------------
+
+void TForm1::ShowTasks() {
+    TListItems *rows = listview2->Items();
+    rows->BeginUpdate();
+    rows->Clear();
+    if (const TListItem *list = ListView1->Items()->Item(CurrentList)) {
+        for (const AnsiString &task : list->SubItems().List())
+            rows->Add()->SetCaption(task);
+    }
+    rows->EndUpdate();
+}
+
+void TForm1::Add1Click(TObject *) {
+    listview2->Items()->Clear();
+    // The task pane shows no list now, so there is no current list until
+    // the user names this one or clicks a list.
+    CurrentList = -1;
+    ListView1->Items()->Add()->EditCaption();
+}
+
+void TForm1::DeleteItem1Click(TObject *) {
+    if (ListView1->SelCount() != 1)
+        return;
+    ListView1->Items()->Delete(ListView1->Selected()->Index());
+    listview2->Items()->Clear();
+    CurrentList = -1;
+}
+
+void TForm1::ListView1Click(TObject *) {
+    const TListItem *selected = ListView1->Selected();
+    if (!selected)
+        return;
+    CurrentList = selected->Index();
+    ShowTasks();
+}
+
+void TForm1::ListView1Edited(TObject *, TListItem *Item, AnsiString &) {
+    const int previous = CurrentList;
+    // Storing the name may re-sort the rows; CurrentList follows the row.
+    CurrentList = Item->Index();
+    if (CurrentList != previous)
+        ShowTasks();
+}
+
+void TForm1::AddNewTask1Click(TObject *) {
+    if (CurrentList == -1)
+        return;
+    listview2->Items()->Add()->EditCaption();
+}
+
+void TForm1::listview2Edited(TObject *, TListItem *Item, AnsiString &S) {
+    TListItem *list = ListView1->Items()->Item(CurrentList);
+    if (!list)
+        return;
+    TStrings &tasks = list->SubItems();
+    const int row = Item->Index();
+    // An existing task's row replaces that task; the new row at the end adds one.
+    if (row < tasks.Count())
+        tasks.SetStrings(row, S);
+    else
+        tasks.Add(S);
+}
+
+// A new task row whose edit was cancelled has no task behind it: remove it.
+void TForm1::listview2EditCancelled(TObject *, TListItem *Item) {
+    const TListItem *list = ListView1->Items()->Item(CurrentList);
+    const int row = Item->Index();
+    if (!list || row >= list->SubItems().Count())
+        listview2->Items()->Delete(row);
+}
+
+void TForm1::DeleteTask1Click(TObject *) {
+    const TListItem *selected = listview2->Selected();
+    TListItem *list = ListView1->Items()->Item(CurrentList);
+    if (!selected || !list)
+        return;
+    const int row = selected->Index();
+    list->SubItems().Delete(row);
+    listview2->Items()->Delete(row);
+}
+
+// ---- Menu bar commands that forward to the context menus -------------------
+
+void TForm1::AddNewList1Click(TObject *) { Add1->Click(); }
+void TForm1::DeleteList1Click(TObject *) { DeleteItem1->Click(); }
+void TForm1::AddNewTask2Click(TObject *) { AddNewTask1->Click(); }
+void TForm1::DeleteSelectedTask1Click(TObject *) { DeleteTask1->Click(); }
+void TForm1::Exit1Click(TObject *) { Close(); }
+
+// ---- View options ----------------------------------------------------------
+
+void TForm1::Sorted1Click(TObject *) {
+    const bool v = !Sorted1->Checked();
+    Sorted1->SetChecked(v);
+    SortList1->SetChecked(v);
+    ListView1->SetSortType(v ? stText : stNone);
+}
+
+void TForm1::SortList1Click(TObject *) {
+    const bool v = !SortList1->Checked();
+    ListView1->SetSortType(v ? stText : stNone);
+    SortList1->SetChecked(v);
+    Sorted1->SetChecked(v);
+}
+
+void TForm1::StayOnTop1Click(TObject *) {
+    if (StayOnTop1->Checked()) {
+        StayOnTop1->SetChecked(false);
+        SetFormStyle(fsNormal);
+    } else {
+        StayOnTop1->SetChecked(true);
+        SetFormStyle(fsStayOnTop);
+    }
+}
+
+// ---- About box -------------------------------------------------------------
+
+void TForm1::About3Click(TObject *) { ovandleabout->ShowModal(); }
+void TForm1::About1Click(TObject *) { ovandleabout->ShowModal(); }
+
+// ---- Window events ---------------------------------------------------------
+
+void TForm1::FormActivate(TObject *) {
+    CurrentList = -1;
+    if (ListView1->Items()->Count() > 0) {
+        CurrentList = 0;
+        ShowTasks();
+    }
+}

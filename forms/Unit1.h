@@ -1,0 +1,89 @@
+#pragma once
+
+#include "AnsiString.h"
+#include "Menus.h"
+#include "TForm.h"
+#include "TListView.h"
+#include "TSplitter.h"
+
+// The main window: the list pane above, the splitter, the task pane below,
+// the menu bar and the context menus. Each user action is one handler.
+class TForm1 : public TForm {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+
+    // Components, in declared order.
+    TListView *ListView1;
+    TPopupMenu *PopupMenu1;
+    TMenuItem *Add1;
+    TMenuItem *DeleteItem1;
+    TPopupMenu *PopupMenu2;
+    TMenuItem *AddNewTask1;
+    TMenuItem *DeleteTask1;
+    TListView *listview2;
+    TMainMenu *MainMenu1;
+    TMenuItem *Add2;
+    TMenuItem *AddNewList1;
+    TMenuItem *DeleteList1;
+    TMenuItem *Tasks1;
+    TMenuItem *AddNewTask2;
+    TMenuItem *DeleteSelectedTask1;
+    TMenuItem *File1;
+    TMenuItem *Exit1;
+    TMenuItem *ExporttoaTextFile1;
+    TMenuItem *Help1;
+    TMenuItem *About3;
+    TMenuItem *SortList1;
+    TMenuItem *N2;
+    TMenuItem *N3;
+    TMenuItem *StayOnTop1;
+    TMenuItem *N4;
+    TMenuItem *Sorted1;
+    TMenuItem *N5;
+    TSplitter *Splitter1;
+    TPopupMenu *PopupMenu3;
+    TMenuItem *About1;
+
+    // Lists and tasks.
+    void Add1Click(TObject *Sender);
+    void DeleteItem1Click(TObject *Sender);
+    void ListView1Click(TObject *Sender);
+    void ListView1Edited(TObject *Sender, TListItem *Item, AnsiString &S);
+    void AddNewTask1Click(TObject *Sender);
+    void listview2Edited(TObject *Sender, TListItem *Item, AnsiString &S);
+    void DeleteTask1Click(TObject *Sender);
+    void ShowTasks();
+
+    // The menu bar's commands that repeat a context-menu command.
+    void AddNewList1Click(TObject *Sender);
+    void DeleteList1Click(TObject *Sender);
+    void AddNewTask2Click(TObject *Sender);
+    void DeleteSelectedTask1Click(TObject *Sender);
+    void Exit1Click(TObject *Sender);
+
+    // View options.
+    void Sorted1Click(TObject *Sender);
+    void SortList1Click(TObject *Sender);
+    void StayOnTop1Click(TObject *Sender);
+
+    // The About box, from the Help menu and from the tray icon's menu.
+    void About3Click(TObject *Sender);
+    void About1Click(TObject *Sender);
+
+    // Window events.
+    void FormActivate(TObject *Sender);
+
+private:
+    void listview2EditCancelled(TObject *Sender, TListItem *Item);
+    void KeepCurrentListOnMove();
+    void CreateMenus();
+    void CreatePanes();
+    TMenuItem *Item(const char *name, const QString &caption, const QKeySequence &shortCut = {});
+
+    TListItem *FCurrentBeforeMove = nullptr;
+};
+
+extern TForm1 *Form1;
+// The index of the current list among the rows of ListView1; -1 for none.
+extern int CurrentList;

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Names and task texts are 8-bit strings in the system's code page, which is
+// UTF-8 here. They are kept as bytes so that a text read from the store is
+// written back byte for byte, even when it is not valid UTF-8; only what is
+// shown on screen or typed by the user is converted.
+using AnsiString = QByteArray;
+
+inline QString ToDisplay(const AnsiString &text) { return QString::fromUtf8(text); }
+inline AnsiString FromTyped(const QString &text) { return text.toUtf8(); }

@@ -1,0 +1,63 @@
+#include "Menus.h"
+
+#include "TApplication.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+TMenuItem::TMenuItem(QObject *owner, const QString &caption, const QKeySequence &shortCut)
+    : QObject(owner), FCaption(caption), FShortCut(shortCut), FAction(new QAction(caption, this)) {
+    if (IsLine())
+        FAction->setSeparator(true);
+    FAction->setShortcut(shortCut);
+    connect(FAction, &QAction::triggered, this, &TMenuItem::Triggered);
+}
+
+TMenuItem::~TMenuItem() = default;
+
+QAction *TMenuItem::Action() const { return FMenu ? FMenu->menuAction() : FAction; }
+
+void TMenuItem::SetChecked(bool checked) {
+    FChecked = checked;
+    FAction->setCheckable(checked || FAction->isCheckable());
+    FAction->setChecked(checked);
+}
+
+void TMenuItem::SetEnabled(bool enabled) {
+    FEnabled = enabled;
+    Action()->setEnabled(enabled);
+}
+
+void TMenuItem::Add(TMenuItem *item) {
+    if (!FMenu) {
+        FMenu = std::make_unique<QMenu>(FCaption);
+        FMenu->menuAction()->setEnabled(FEnabled);
+    }
+    FItems.push_back(item);
+    FMenu->addAction(item->Action());
+}
+
+void TMenuItem::Click() {
+    if (FEnabled && OnClick)
+        OnClick(this);
+}
+
+// Qt flips a checkable action's mark before it reports the trigger; the mark
+// is the handler's to change, so it is put back first.
+void TMenuItem::Triggered() {
+    FAction->setChecked(FChecked);
+    Dispatch([this] { Click(); });
+}
+
+TMainMenu::TMainMenu(QObject *owner, QMenuBar *bar) : QObject(owner), FBar(bar) {}
+
+void TMainMenu::Add(TMenuItem *item) { FBar->addAction(item->Action()); }
+
+TPopupMenu::TPopupMenu(QObject *owner) : QObject(owner), FMenu(std::make_unique<QMenu>()) {}
+
+TPopupMenu::~TPopupMenu() = default;
+
+void TPopupMenu::Add(TMenuItem *item) { FMenu->addAction(item->Action()); }
+
+void TPopupMenu::Popup(int X, int Y) { FMenu->exec(QPoint(X, Y)); }

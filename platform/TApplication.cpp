@@ -1,0 +1,67 @@
+#include "TApplication.h"
+
+#include "Dialogs.h"
+#include "Exception.h"
+#include "TForm.h"
+
+#include <QApplication>
+#include <QDebug>
+
+TApplication *Application = nullptr;
+
+TApplication::TApplication() {
+    Application = this;
+    // Only the main form's close ends the program: hiding it to the tray or
+    // closing the About box must not.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+TApplication::~TApplication() {
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::SetTitle(const QString &title) { FTitle = title; }
+
+void TApplication::SetMainForm(TForm *form) {
+    if (!FMainForm)
+        FMainForm = form;
+}
+
+int TApplication::Run() {
+    if (!FMainForm)
+        return 0;
+    FMainForm->Show();
+    return QApplication::exec();
+}
+
+QString TApplication::MessageWithStop(const QString &message) {
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void TApplication::ShowException(const std::exception &e) {
+    const auto *own = dynamic_cast<const Exception *>(&e);
+    const QString message = own ? own->Message() : QString::fromLocal8Bit(e.what());
+    ShowMessageBox({FTitle, MessageWithStop(message), QMessageBox::Critical, QMessageBox::Ok,
+                    QMessageBox::Ok, QMessageBox::Ok});
+}
+
+bool Dispatch(const std::function<void()> &handler) {
+    try {
+        handler();
+        return true;
+    } catch (const std::exception &e) {
+        if (Application)
+            Application->ShowException(e);
+        else
+            qWarning("Unhandled exception: %s", e.what());
+    } catch (...) {
+        if (Application)
+            Application->ShowException(Exception(QStringLiteral("Unknown exception")));
+        else
+            qWarning("Unhandled unknown exception");
+    }
+    return false;
+}

@@ -1,0 +1,141 @@
+#include "TForm.h"
+
+#include "TApplication.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QWindow>
+
+TForm::TForm(QWidget *parent) : QMainWindow(parent) {
+    FBounds = QRect(0, 0, width(), height());
+}
+
+QSize TForm::ClampedSize(QSize size) const {
+    const auto clamp = [](int value, int low, int high) {
+        if (low > 0 && value < low)
+            value = low;
+        if (high > 0 && value > high)
+            value = high;
+        return value;
+    };
+    return {clamp(size.width(), FConstraints.MinWidth, FConstraints.MaxWidth),
+            clamp(size.height(), FConstraints.MinHeight, FConstraints.MaxHeight)};
+}
+
+void TForm::SetLeft(int value) { SetBounds(value, Top(), Width(), Height()); }
+void TForm::SetTop(int value) { SetBounds(Left(), value, Width(), Height()); }
+void TForm::SetWidth(int value) { SetBounds(Left(), Top(), value, Height()); }
+void TForm::SetHeight(int value) { SetBounds(Left(), Top(), Width(), value); }
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+    FBounds = QRect(QPoint(left, top), ClampedSize(QSize(width, height)));
+    ApplyBounds();
+}
+
+void TForm::SetConstraints(const TSizeConstraints &constraints) {
+    FConstraints = constraints;
+    ApplyConstraints();
+    FBounds.setSize(ClampedSize(FBounds.size()));
+    ApplyBounds();
+}
+
+// Qt's size limits and sizes are those of the client area: the outer ones
+// less the frame, which is known once the window manager has framed it.
+void TForm::ApplyConstraints() {
+    const int fw = FFrame.left() + FFrame.right();
+    const int fh = FFrame.top() + FFrame.bottom();
+    setMinimumSize(qMax(0, FConstraints.MinWidth - fw), qMax(0, FConstraints.MinHeight - fh));
+    setMaximumSize(FConstraints.MaxWidth > 0 ? FConstraints.MaxWidth - fw : QWIDGETSIZE_MAX,
+                   FConstraints.MaxHeight > 0 ? FConstraints.MaxHeight - fh : QWIDGETSIZE_MAX);
+}
+
+void TForm::ApplyBounds() {
+    FApplying = true;
+    move(FBounds.topLeft());
+    resize(FBounds.width() - FFrame.left() - FFrame.right(),
+           FBounds.height() - FFrame.top() - FFrame.bottom());
+    FApplying = false;
+}
+
+// Keeps the outer bounds in step with the window. When the frame's size
+// changes (the window manager has just framed the window), the requested
+// outer bounds are applied again; otherwise the window was moved or resized
+// and its new outer rectangle is taken.
+void TForm::TrackFrame() {
+    if (FApplying || !isVisible())
+        return;
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    if (frame != FFrame) {
+        FFrame = frame;
+        ApplyConstraints();
+        ApplyBounds();
+        return;
+    }
+    FBounds = outer;
+}
+
+void TForm::SetFormStyle(TFormStyle style) {
+    if (style == FFormStyle)
+        return;
+    FFormStyle = style;
+    const bool wasVisible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, style == fsStayOnTop);
+    if (wasVisible) {
+        Show();
+        ApplyBounds();
+    }
+}
+
+void TForm::Show() {
+    ApplyBounds();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm::Close() { close(); }
+
+bool TForm::event(QEvent *event) {
+    if (event->type() == QEvent::WindowActivate && !FActivated) {
+        FActivated = true;
+        const bool result = QMainWindow::event(event);
+        if (OnActivate)
+            Dispatch([this] { OnActivate(this); });
+        return result;
+    }
+    return QMainWindow::event(event);
+}
+
+void TForm::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (OnShow)
+        Dispatch([this] { OnShow(this); });
+}
+
+void TForm::closeEvent(QCloseEvent *event) {
+    TCloseAction action = caHide;
+    if (OnClose && !Dispatch([&] { OnClose(this, action); }))
+        action = caNone;
+    if (action == caNone) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (Application && Application->MainForm() == this)
+        QCoreApplication::quit();
+}
+
+void TForm::moveEvent(QMoveEvent *event) {
+    QMainWindow::moveEvent(event);
+    TrackFrame();
+}
+
+void TForm::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    TrackFrame();
+}

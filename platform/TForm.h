@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QMargins>
+#include <QRect>
+
+#include <functional>
+
+using TObject = QObject;
+using TNotifyEvent = std::function<void(TObject *Sender)>;
+
+enum TFormStyle { fsNormal, fsStayOnTop };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+using TCloseEvent = std::function<void(TObject *Sender, TCloseAction &Action)>;
+
+// Limits on the form's outer size; 0 means no limit.
+struct TSizeConstraints {
+    int MinWidth = 0;
+    int MaxWidth = 0;
+    int MinHeight = 0;
+    int MaxHeight = 0;
+};
+
+// A top-level window with the events and settings that the program's forms
+// use. Its bounds are the outer rectangle, frame included, in screen pixels,
+// so that saved bounds bring a window back exactly where it was.
+class TForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget *parent = nullptr);
+
+    int Left() const { return FBounds.left(); }
+    int Top() const { return FBounds.top(); }
+    int Width() const { return FBounds.width(); }
+    int Height() const { return FBounds.height(); }
+    void SetLeft(int value);
+    void SetTop(int value);
+    void SetWidth(int value);
+    void SetHeight(int value);
+    void SetBounds(int left, int top, int width, int height);
+
+    const TSizeConstraints &Constraints() const { return FConstraints; }
+    void SetConstraints(const TSizeConstraints &constraints);
+
+    TFormStyle FormStyle() const { return FFormStyle; }
+    // Takes the window down and shows it again in or out of the topmost band,
+    // with everything in it unchanged.
+    void SetFormStyle(TFormStyle style);
+
+    void Show();
+    // Closes the window as its close button does: OnClose, then the close.
+    void Close();
+
+    // Raised each time the window is shown.
+    TNotifyEvent OnShow;
+    // Raised once in a run, when the window first becomes active.
+    TNotifyEvent OnActivate;
+    // Raised when the window is about to close; caNone keeps it open, and so
+    // does a handler that fails.
+    TCloseEvent OnClose;
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QSize ClampedSize(QSize size) const;
+    void ApplyBounds();
+    void TrackFrame();
+    void ApplyConstraints();
+
+    QRect FBounds;
+    QMargins FFrame;
+    TSizeConstraints FConstraints;
+    TFormStyle FFormStyle = fsNormal;
+    bool FActivated = false;
+    bool FApplying = false;
+};

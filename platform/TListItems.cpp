@@ -1,0 +1,177 @@
+#include "TListItems.h"
+
+#include "Exception.h"
+#include "NameOrder.h"
+#include "TListView.h"
+
+#include <algorithm>
+
+namespace {
+void CheckIndex(int index, int count) {
+    if (index < 0 || index >= count)
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+} // namespace
+
+const AnsiString &TStrings::Strings(int index) const {
+    CheckIndex(index, Count());
+    return FItems.at(index);
+}
+
+void TStrings::SetStrings(int index, const AnsiString &text) {
+    CheckIndex(index, Count());
+    FItems[index] = text;
+}
+
+void TStrings::Delete(int index) {
+    CheckIndex(index, Count());
+    FItems.removeAt(index);
+}
+
+void TListItem::SetCaption(const AnsiString &caption) {
+    FCaption = caption;
+    FOwner->CaptionChanged(this);
+}
+
+int TListItem::Index() const { return FOwner->IndexOf(this); }
+
+void TListItem::EditCaption() { FOwner->Owner()->EditItem(this); }
+
+TListItems::TListItems(TListView *view) : QAbstractListModel(view), FView(view) {}
+
+TListItems::~TListItems() = default;
+
+TListItem *TListItems::Item(int index) const {
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return FRows[static_cast<size_t>(index)].get();
+}
+
+// Rows remember where they stood last; a row asked again is found at once
+// unless rows above it moved, and then by one pass.
+int TListItems::IndexOf(const TListItem *item) const {
+    const int hint = item->FIndexHint;
+    if (hint >= 0 && hint < Count() && FRows[static_cast<size_t>(hint)].get() == item)
+        return hint;
+    for (int i = 0; i < Count(); ++i) {
+        if (FRows[static_cast<size_t>(i)].get() == item) {
+            item->FIndexHint = i;
+            return i;
+        }
+    }
+    return -1;
+}
+
+TListItem *TListItems::Add() {
+    const int row = Count();
+    if (FUpdateCount == 0)
+        beginInsertRows({}, row, row);
+    FRows.push_back(std::make_unique<TListItem>(this));
+    FRows.back()->FIndexHint = row;
+    if (FUpdateCount == 0)
+        endInsertRows();
+    return FRows.back().get();
+}
+
+void TListItems::Delete(int index) {
+    if (index < 0 || index >= Count())
+        return;
+    if (FUpdateCount == 0)
+        beginRemoveRows({}, index, index);
+    FRows.erase(FRows.begin() + index);
+    if (FUpdateCount == 0)
+        endRemoveRows();
+}
+
+void TListItems::Clear() {
+    if (FRows.empty())
+        return;
+    if (FUpdateCount == 0)
+        beginResetModel();
+    FRows.clear();
+    if (FUpdateCount == 0)
+        endResetModel();
+}
+
+void TListItems::BeginUpdate() {
+    if (FUpdateCount++ == 0)
+        beginResetModel();
+}
+
+void TListItems::EndUpdate() {
+    if (FUpdateCount > 0 && --FUpdateCount == 0)
+        endResetModel();
+}
+
+void TListItems::SetSorted(bool sorted) {
+    if (sorted == FSorted)
+        return;
+    FSorted = sorted;
+    if (FSorted)
+        AlphaSort();
+}
+
+void TListItems::CaptionChanged(TListItem *item) {
+    if (FSorted) {
+        AlphaSort();
+        return;
+    }
+    if (FUpdateCount == 0) {
+        const QModelIndex changed = index(item->Index());
+        emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
+    }
+}
+
+void TListItems::AlphaSort() {
+    struct Keyed {
+        QCollatorSortKey key;
+        std::unique_ptr<TListItem> row;
+        int from;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(FRows.size());
+    for (size_t i = 0; i < FRows.size(); ++i)
+        keyed.push_back({NameOrder::Key(FRows[i]->Caption()), std::move(FRows[i]), int(i)});
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed &a, const Keyed &b) { return a.key.compare(b.key) < 0; });
+
+    if (FUpdateCount == 0)
+        emit layoutAboutToBeChanged();
+    QModelIndexList from, to;
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        FRows[i] = std::move(keyed[i].row);
+        FRows[i]->FIndexHint = int(i);
+        if (keyed[i].from != int(i)) {
+            from.append(index(keyed[i].from));
+            to.append(index(int(i)));
+        }
+    }
+    if (FUpdateCount == 0) {
+        changePersistentIndexList(from, to);
+        emit layoutChanged();
+    }
+}
+
+int TListItems::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : Count();
+}
+
+QVariant TListItems::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= Count())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return ToDisplay(FRows[static_cast<size_t>(index.row())]->Caption());
+    return {};
+}
+
+Qt::ItemFlags TListItems::flags(const QModelIndex &index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+QVariant TListItems::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return FView->ColumnCaption();
+    return {};
+}

@@ -1,0 +1,177 @@
+#include "TListView.h"
+
+#include "Menus.h"
+#include "TApplication.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// The in-place editor. It never claims a shortcut for itself, so the menu
+// bar's shortcuts (Ctrl+X, Ctrl+A, ...) win over its own editing keys.
+class TInplaceEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    bool event(QEvent *e) override {
+        if (e->type() == QEvent::ShortcutOverride)
+            return QWidget::event(e);
+        return QLineEdit::event(e);
+    }
+};
+
+class TListViewDelegate : public QStyledItemDelegate {
+public:
+    explicit TListViewDelegate(TListView *view) : QStyledItemDelegate(view), FView(view) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &) const override {
+        auto *editor = new TInplaceEdit(parent);
+        editor->setFrame(false);
+        return editor;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override {
+        static_cast<QLineEdit *>(editor)->setText(index.data(Qt::EditRole).toString());
+    }
+    // Called when the edit is accepted, never when it is cancelled.
+    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override {
+        FView->AcceptEdit(index, static_cast<QLineEdit *>(editor)->text());
+    }
+
+private:
+    TListView *FView;
+};
+
+} // namespace
+
+TListView::TListView(QWidget *parent) : QTableView(parent), FItems(new TListItems(this)) {
+    setModel(FItems);
+    setItemDelegate(new TListViewDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::SelectedClicked);
+    setShowGrid(true);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setSortingEnabled(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+
+    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+
+    // The selection is not drawn while the pane lacks the keyboard focus.
+    QPalette p = palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Base));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+               p.color(QPalette::Active, QPalette::Text));
+    setPalette(p);
+}
+
+TListItem *TListView::Selected() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return nullptr;
+    return FItems->Item(rows.first().row());
+}
+
+void TListView::SetSortType(TSortType sortType) {
+    if (sortType == FSortType)
+        return;
+    FSortType = sortType;
+    FItems->SetSorted(sortType == stText || sortType == stBoth);
+}
+
+void TListView::SetColumnCaption(const QString &caption) {
+    FColumnCaption = caption;
+    emit FItems->headerDataChanged(Qt::Horizontal, 0, 0);
+}
+
+void TListView::EditItem(TListItem *item) {
+    const QModelIndex index = FItems->index(item->Index());
+    if (!index.isValid())
+        return;
+    setFocus(Qt::OtherFocusReason);
+    scrollTo(index);
+    setCurrentIndex(index);
+    edit(index);
+}
+
+void TListView::AcceptEdit(const QModelIndex &index, const QString &typed) {
+    TListItem *item = FItems->Item(index.row());
+    if (!item)
+        return;
+    AnsiString text = FromTyped(typed);
+    // Unchanged text keeps its bytes, even those that are not valid UTF-8.
+    if (typed == ToDisplay(item->Caption()))
+        text = item->Caption();
+    if (OnEdited && !Dispatch([&] { OnEdited(this, item, text); }))
+        return;
+    item->SetCaption(text);
+}
+
+bool TListView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) {
+    const bool started = QTableView::edit(index, trigger, event);
+    if (started)
+        FEditing = index;
+    return started;
+}
+
+void TListView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
+    const QPersistentModelIndex index = FEditing;
+    FEditing = QPersistentModelIndex();
+    QTableView::closeEditor(editor, hint);
+    // The delegate closes the editor with RevertModelCache on Escape only.
+    if (hint != QAbstractItemDelegate::RevertModelCache || !OnEditCancelled)
+        return;
+    if (TListItem *item = FItems->Item(index.row()))
+        Dispatch([&] { OnEditCancelled(this, item); });
+}
+
+void TListView::mousePressEvent(QMouseEvent *event) {
+    FLeftPressed = event->button() == Qt::LeftButton;
+    FDragging = false;
+    FPressPos = event->position().toPoint();
+    QTableView::mousePressEvent(event);
+    // A press below the rows leaves no row selected.
+    if (FLeftPressed && !indexAt(FPressPos).isValid())
+        clearSelection();
+}
+
+void TListView::mouseMoveEvent(QMouseEvent *event) {
+    if (FAutomaticDrag && FLeftPressed && (event->buttons() & Qt::LeftButton)) {
+        if (!FDragging && (event->position().toPoint() - FPressPos).manhattanLength() >=
+                              QApplication::startDragDistance())
+            FDragging = true;
+        // A drag keeps the pressed row selected: there is nowhere to drop it.
+        if (FDragging)
+            return;
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+void TListView::mouseReleaseEvent(QMouseEvent *event) {
+    const bool click = FLeftPressed && !FDragging && event->button() == Qt::LeftButton;
+    FLeftPressed = false;
+    FDragging = false;
+    QTableView::mouseReleaseEvent(event);
+    if (click && OnClick)
+        Dispatch([this] { OnClick(this); });
+}
+
+void TListView::contextMenuEvent(QContextMenuEvent *event) {
+    if (!FPopupMenu)
+        return;
+    event->accept();
+    FPopupMenu->Popup(event->globalPos().x(), event->globalPos().y());
+}

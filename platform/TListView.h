@@ -1,0 +1,77 @@
+#pragma once
+
+#include "TListItems.h"
+
+#include <QPersistentModelIndex>
+#include <QPoint>
+#include <QTableView>
+
+#include <functional>
+
+class TPopupMenu;
+using TObject = QObject;
+
+enum TSortType { stNone, stData, stText, stBoth };
+
+using TLVNotifyEvent = std::function<void(TObject *Sender)>;
+// The accepted text of an in-place edit, before it is stored as the caption.
+using TLVEditedEvent = std::function<void(TObject *Sender, TListItem *Item, AnsiString &S)>;
+using TLVItemEvent = std::function<void(TObject *Sender, TListItem *Item)>;
+
+// A report-style list pane: one column with a header, grid lines, one
+// selected row at most, and in-place editing of the row captions.
+class TListView : public QTableView {
+    Q_OBJECT
+public:
+    explicit TListView(QWidget *parent = nullptr);
+
+    TListItems *Items() const { return FItems; }
+    // The selected row, or nullptr.
+    TListItem *Selected() const;
+    int SelCount() const { return Selected() ? 1 : 0; }
+
+    TSortType SortType() const { return FSortType; }
+    void SetSortType(TSortType sortType);
+
+    QString ColumnCaption() const { return FColumnCaption; }
+    void SetColumnCaption(const QString &caption);
+
+    TPopupMenu *PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenu *menu) { FPopupMenu = menu; }
+
+    // Starting a drag on a row selects it and does nothing else.
+    void SetDragMode(bool automatic) { FAutomaticDrag = automatic; }
+
+    // Raised after a completed left click in the pane, on a row or below them;
+    // not for a drag, another button, the header or the keyboard.
+    TLVNotifyEvent OnClick;
+    // Raised when an in-place edit is accepted (Enter, or the editor losing
+    // the focus), also with the text unchanged; never when it is cancelled.
+    TLVEditedEvent OnEdited;
+    // Raised when an in-place edit is cancelled with Escape.
+    TLVItemEvent OnEditCancelled;
+
+    using QTableView::edit;
+    void EditItem(TListItem *item);
+    // The editor's text was accepted: the edited event, then the caption.
+    void AcceptEdit(const QModelIndex &index, const QString &typed);
+
+protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    TListItems *FItems;
+    TSortType FSortType = stNone;
+    QString FColumnCaption;
+    TPopupMenu *FPopupMenu = nullptr;
+    bool FAutomaticDrag = false;
+    bool FLeftPressed = false;
+    bool FDragging = false;
+    QPoint FPressPos;
+    QPersistentModelIndex FEditing;
+};
