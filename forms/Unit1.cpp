@@ -41,8 +41,10 @@ TMenuItem *TForm1::Item(const char *name, const QString &caption, const QKeySequ
 
 void TForm1::CreatePanes() {
     auto *client = new QWidget(this);
+    // The 3-pixel border between the frame and the panes.
+    client->setContentsMargins(3, 3, 3, 3);
     auto *layout = new QVBoxLayout(client);
-    layout->setContentsMargins(3, 3, 3, 3);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     setCentralWidget(client);
 
@@ -65,6 +67,7 @@ void TForm1::CreatePanes() {
     listview2->setObjectName(QStringLiteral("listview2"));
     listview2->SetColumnCaption(QStringLiteral("Tasks"));
     listview2->setCursor(Qt::ArrowCursor);
+    listview2->setMinimumHeight(30);
     listview2->OnEdited = [this](TObject *Sender, TListItem *Item, AnsiString &S) {
         listview2Edited(Sender, Item, S);
     };

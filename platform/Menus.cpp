@@ -32,6 +32,7 @@ void TMenuItem::SetEnabled(bool enabled) {
 void TMenuItem::Add(TMenuItem *item) {
     if (!FMenu) {
         FMenu = std::make_unique<QMenu>(FCaption);
+        FMenu->setSeparatorsCollapsible(false);
         FMenu->menuAction()->setEnabled(FEnabled);
     }
     FItems.push_back(item);
@@ -54,7 +55,10 @@ TMainMenu::TMainMenu(QObject *owner, QMenuBar *bar) : QObject(owner), FBar(bar) 
 
 void TMainMenu::Add(TMenuItem *item) { FBar->addAction(item->Action()); }
 
-TPopupMenu::TPopupMenu(QObject *owner) : QObject(owner), FMenu(std::make_unique<QMenu>()) {}
+TPopupMenu::TPopupMenu(QObject *owner) : QObject(owner), FMenu(std::make_unique<QMenu>()) {
+    // A menu's last separator is shown as its last line.
+    FMenu->setSeparatorsCollapsible(false);
+}
 
 TPopupMenu::~TPopupMenu() = default;
 

@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHideEvent>
 #include <QWindow>
 
 TForm::TForm(QWidget *parent) : QMainWindow(parent) {
@@ -34,9 +35,15 @@ void TForm::SetBounds(int left, int top, int width, int height) {
 
 void TForm::SetConstraints(const TSizeConstraints &constraints) {
     FConstraints = constraints;
-    ApplyConstraints();
+    FBounds = Bounds();
     FBounds.setSize(ClampedSize(FBounds.size()));
     ApplyBounds();
+}
+
+QRect TForm::Bounds() const { return isVisible() ? frameGeometry() : FBounds; }
+
+QMargins TForm::FrameMargins() const {
+    return windowHandle() ? windowHandle()->frameMargins() : QMargins();
 }
 
 // Qt's size limits and sizes are those of the client area: the outer ones
@@ -50,31 +57,18 @@ void TForm::ApplyConstraints() {
 }
 
 void TForm::ApplyBounds() {
-    FApplying = true;
+    FFrame = FrameMargins();
+    ApplyConstraints();
     move(FBounds.topLeft());
     resize(FBounds.width() - FFrame.left() - FFrame.right(),
            FBounds.height() - FFrame.top() - FFrame.bottom());
-    FApplying = false;
 }
 
-// Keeps the outer bounds in step with the window. When the frame's size
-// changes (the window manager has just framed the window), the requested
-// outer bounds are applied again; otherwise the window was moved or resized
-// and its new outer rectangle is taken.
+// When the window manager frames the window, the frame's size becomes known
+// and the outer bounds asked for are applied again with it.
 void TForm::TrackFrame() {
-    if (FApplying || !isVisible())
-        return;
-    const QRect outer = frameGeometry();
-    const QRect inner = geometry();
-    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
-                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
-    if (frame != FFrame) {
-        FFrame = frame;
-        ApplyConstraints();
+    if (FrameMargins() != FFrame)
         ApplyBounds();
-        return;
-    }
-    FBounds = outer;
 }
 
 void TForm::SetFormStyle(TFormStyle style) {
@@ -83,10 +77,8 @@ void TForm::SetFormStyle(TFormStyle style) {
     FFormStyle = style;
     const bool wasVisible = isVisible();
     setWindowFlag(Qt::WindowStaysOnTopHint, style == fsStayOnTop);
-    if (wasVisible) {
+    if (wasVisible)
         Show();
-        ApplyBounds();
-    }
 }
 
 void TForm::Show() {
@@ -128,6 +120,12 @@ void TForm::closeEvent(QCloseEvent *event) {
     event->accept();
     if (Application && Application->MainForm() == this)
         QCoreApplication::quit();
+}
+
+void TForm::hideEvent(QHideEvent *event) {
+    // Shown again, the window comes back where it was.
+    FBounds = frameGeometry();
+    QMainWindow::hideEvent(event);
 }
 
 void TForm::moveEvent(QMoveEvent *event) {

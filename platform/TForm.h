@@ -29,10 +29,13 @@ class TForm : public QMainWindow {
 public:
     explicit TForm(QWidget *parent = nullptr);
 
-    int Left() const { return FBounds.left(); }
-    int Top() const { return FBounds.top(); }
-    int Width() const { return FBounds.width(); }
-    int Height() const { return FBounds.height(); }
+    int Left() const { return Bounds().left(); }
+    int Top() const { return Bounds().top(); }
+    int Width() const { return Bounds().width(); }
+    int Height() const { return Bounds().height(); }
+    // The outer rectangle: where the window is while shown, else where it
+    // will be shown.
+    QRect Bounds() const;
     void SetLeft(int value);
     void SetTop(int value);
     void SetWidth(int value);
@@ -63,11 +66,13 @@ protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     QSize ClampedSize(QSize size) const;
+    QMargins FrameMargins() const;
     void ApplyBounds();
     void TrackFrame();
     void ApplyConstraints();
@@ -77,5 +82,4 @@ private:
     TSizeConstraints FConstraints;
     TFormStyle FFormStyle = fsNormal;
     bool FActivated = false;
-    bool FApplying = false;
 };

@@ -128,6 +128,8 @@ void TListItems::AlphaSort() {
         std::unique_ptr<TListItem> row;
         int from;
     };
+    if (FUpdateCount == 0)
+        emit layoutAboutToBeChanged();
     std::vector<Keyed> keyed;
     keyed.reserve(FRows.size());
     for (size_t i = 0; i < FRows.size(); ++i)
@@ -135,8 +137,6 @@ void TListItems::AlphaSort() {
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const Keyed &a, const Keyed &b) { return a.key.compare(b.key) < 0; });
 
-    if (FUpdateCount == 0)
-        emit layoutAboutToBeChanged();
     QModelIndexList from, to;
     for (size_t i = 0; i < keyed.size(); ++i) {
         FRows[i] = std::move(keyed[i].row);
