@@ -1,9 +1,12 @@
 #include "Unit1.h"
 
+#include "Dialogs.h"
 #include "ovandle.h"
 
+#include <QFileInfo>
 #include <QIcon>
 #include <QMenuBar>
+#include <QSaveFile>
 #include <QVBoxLayout>
 
 TForm1 *Form1 = nullptr;
@@ -24,6 +27,7 @@ TForm1::TForm1(QWidget *parent) : TForm(parent) {
 
     CreatePanes();
     CreateMenus();
+    CreateSaveDialog();
 
     SetConstraints({200, 600, 350, 600});
     SetBounds(583, 114, 203, 412);
@@ -155,6 +159,16 @@ void TForm1::CreateMenus() {
     StayOnTop1->OnClick = [this](TObject *Sender) { StayOnTop1Click(Sender); };
     About3->OnClick = [this](TObject *Sender) { About3Click(Sender); };
     About1->OnClick = [this](TObject *Sender) { About1Click(Sender); };
+    ExporttoaTextFile1->OnClick = [this](TObject *Sender) { ExporttoaTextFile1Click(Sender); };
+}
+
+void TForm1::CreateSaveDialog() {
+    SaveDialog1 = new TSaveDialog(this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->SetDefaultExt(QStringLiteral("txt"));
+    SaveDialog1->SetFileName(QStringLiteral("todolist.txt"));
+    SaveDialog1->SetFilter(QStringLiteral("Text files (*.txt)|*.TXT"));
+    SaveDialog1->SetTitle(QStringLiteral("Save to Text File"));
 }
 
 // When the list pane re-orders its rows (sorting switched on, or a rename
@@ -290,6 +304,57 @@ void TForm1::StayOnTop1Click(TObject *) {
 
 void TForm1::About3Click(TObject *) { ovandleabout->ShowModal(); }
 void TForm1::About1Click(TObject *) { ovandleabout->ShowModal(); }
+
+// ---- Text export -----------------------------------------------------------
+
+namespace {
+// Writes every list: a heading line "-name-", one line per task and a line
+// holding one space, each ending in CR LF, the bytes as they are. The file is
+// replaced as a whole: the text goes to a temporary file beside it, which is
+// flushed and then renamed over it, so a failure part-way (a full disk)
+// leaves an existing file as it was and no partial file behind. Returns
+// false on any input/output failure.
+bool WriteLists(const TListItems *rows, const QString &path) {
+    // Renaming over a file would replace it even when it is read-only;
+    // such a file is refused like any file we may not write.
+    const QFileInfo target(path);
+    if (target.exists() && !target.isWritable())
+        return false;
+
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // QSaveFile's buffer gathers the small writes; any failed one cancels
+    // the whole file.
+    const auto put = [&file](const QByteArray &bytes) { return file.write(bytes) == bytes.size(); };
+    static const QByteArray dash("-");
+    static const QByteArray dashEnd("-\r\n");
+    static const QByteArray lineEnd("\r\n");
+    static const QByteArray separator(" \r\n");
+    const int count = rows->Count();
+    for (int i = 0; i < count; ++i) {
+        const TListItem *list = rows->Item(i);
+        if (!put(dash) || !put(list->Caption()) || !put(dashEnd))
+            return false;
+        for (const AnsiString &task : list->SubItems().List()) {
+            if (!put(task) || !put(lineEnd))
+                return false;
+        }
+        if (!put(separator))
+            return false;
+    }
+    return file.commit();
+}
+} // namespace
+
+void TForm1::ExporttoaTextFile1Click(TObject *) {
+    SaveDialog1->SetTitle(QStringLiteral("Export to Text file"));
+    if (!SaveDialog1->Execute())
+        return;
+    if (!WriteLists(ListView1->Items(), SaveDialog1->FileName()))
+        ShowErrorDialog(QStringLiteral("File I/O error."));
+}
 
 // ---- Window events ---------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include "Menus.h"
 #include "TForm.h"
 #include "TListView.h"
+#include "TSaveDialog.h"
 #include "TSplitter.h"
 
 // The main window: the list pane above, the splitter, the task pane below,
@@ -34,6 +35,7 @@ public:
     TMenuItem *ExporttoaTextFile1;
     TMenuItem *Help1;
     TMenuItem *About3;
+    TSaveDialog *SaveDialog1;
     TMenuItem *SortList1;
     TMenuItem *N2;
     TMenuItem *N3;
@@ -71,6 +73,9 @@ public:
     void About3Click(TObject *Sender);
     void About1Click(TObject *Sender);
 
+    // The text export.
+    void ExporttoaTextFile1Click(TObject *Sender);
+
     // Window events.
     void FormActivate(TObject *Sender);
 
@@ -79,6 +84,7 @@ private:
     void KeepCurrentListOnMove();
     void CreateMenus();
     void CreatePanes();
+    void CreateSaveDialog();
     TMenuItem *Item(const char *name, const QString &caption, const QKeySequence &shortCut = {});
 
     TListItem *FCurrentBeforeMove = nullptr;
