@@ -166,19 +166,36 @@ AnsiString Reader::QuotedText(const QByteArray &line, qsizetype &pos, const char
     Fail(QStringLiteral("the %1 has no closing quote").arg(QLatin1String(what)));
 }
 
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Comma-separated bytes of one or two hex digits; spaces around them and a
+// comma after the last one (before a joined continuation) are allowed.
 QByteArray Reader::HexBytes(const QByteArray &list) const {
     QByteArray data;
-    const QList<QByteArray> items = list.split(',');
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QByteArray item = items[i].trimmed();
-        // A trailing comma (before a continuation that was joined) is allowed.
-        if (item.isEmpty() && i == items.size() - 1 && (i > 0 || list.trimmed().isEmpty()))
-            continue;
-        bool ok = false;
-        const uint byte = item.size() <= 2 ? item.toUInt(&ok, 16) : 0;
-        if (!ok || item.startsWith('+') || item.startsWith('-'))
-            Fail(QStringLiteral("\"%1\" is not a hex byte").arg(QString::fromUtf8(item)));
-        data += static_cast<char>(byte);
+    data.reserve(list.size() / 3 + 1);
+    qsizetype pos = 0;
+    SkipSpaces(list, pos);
+    while (pos < list.size()) {
+        const qsizetype start = pos;
+        int value = 0;
+        while (pos < list.size() && HexDigit(list[pos]) >= 0 && pos - start < 3)
+            value = value * 16 + HexDigit(list[pos++]);
+        const qsizetype digits = pos - start;
+        SkipSpaces(list, pos);
+        if (digits < 1 || digits > 2 || (pos < list.size() && list[pos] != ','))
+            Fail(QStringLiteral("\"%1\" is not a list of hex bytes").arg(QString::fromUtf8(list)));
+        data += static_cast<char>(value);
+        if (pos < list.size())
+            ++pos; // the comma
+        SkipSpaces(list, pos);
     }
     return data;
 }
@@ -290,7 +307,10 @@ void AppendHex(QByteArray &out, const QByteArray &data) {
     // Lines of at most about 80 characters, as regedit wraps them.
     qsizetype column = out.size() - (out.lastIndexOf('\n') + 1);
     for (qsizetype i = 0; i < data.size(); ++i) {
-        out += QByteArray::number(static_cast<unsigned char>(data[i]), 16).rightJustified(2, '0');
+        static const char digits[] = "0123456789abcdef";
+        const auto byte = static_cast<unsigned char>(data[i]);
+        out += digits[byte >> 4];
+        out += digits[byte & 0x0F];
         column += 2;
         if (i + 1 < data.size()) {
             out += ',';

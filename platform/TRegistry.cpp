@@ -62,14 +62,15 @@ void TRegistry::SetRootKey(HKEY root) {
 }
 
 TRegistry::Hive &TRegistry::CurrentHive() {
-    auto &hive = FHives[FRootKey];
-    if (!hive) {
-        auto loaded = std::make_unique<Hive>(RegFile(FileName(FRootKey), RootName(FRootKey)));
-        loaded->Root = loaded->File.Load();
-        loaded->FullAccess = loaded->File.CanReplace();
-        hive = std::move(loaded);
-    }
-    return *hive;
+    const auto it = FHives.find(FRootKey);
+    if (it != FHives.end())
+        return *it->second;
+    // A file that cannot be read raises here, every time it is asked for,
+    // and is never replaced by this wrapper.
+    auto hive = std::make_unique<Hive>(RegFile(FileName(FRootKey), RootName(FRootKey)));
+    hive->Root = hive->File.Load();
+    hive->FullAccess = hive->File.CanReplace();
+    return *FHives.emplace(FRootKey, std::move(hive)).first->second;
 }
 
 QList<AnsiString> TRegistry::PathOf(const AnsiString &key) const {
