@@ -71,6 +71,16 @@ public:
     static QString FileName(HKEY root);
     // The name of a root key, e.g. "HKEY_LOCAL_MACHINE".
     static AnsiString RootName(HKEY root);
+    // Keeps the root key's file as a dated backup beside it and returns the
+    // backup's name ("" when there is no file); see RegFile::KeepBackup.
+    static QString KeepBackup(HKEY root) {
+        return RegFile(FileName(root), RootName(root)).KeepBackup();
+    }
+    // Moves a root key's file that cannot be read aside under a dated name;
+    // see RegFile::MoveAside.
+    static QString MoveAside(HKEY root) {
+        return RegFile(FileName(root), RootName(root)).MoveAside();
+    }
 
 private:
     struct Hive {

@@ -367,8 +367,8 @@ void TestTRegistry::damagedFileIsNeverTakenAsEmpty() {
 
 void TestTRegistry::backupAndMoveAside() {
     const RegFile file(StoreFile(), "HKEY_LOCAL_MACHINE");
-    QCOMPARE(file.KeepBackup(), QString());
-    QCOMPARE(file.MoveAside(), QString());
+    QCOMPARE(TRegistry::KeepBackup(HKEY_LOCAL_MACHINE), QString());
+    QCOMPARE(TRegistry::MoveAside(HKEY_LOCAL_MACHINE), QString());
     const QByteArray content = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software]\n\n";
     WriteFile(StoreFile(), content);
 
@@ -385,7 +385,7 @@ void TestTRegistry::backupAndMoveAside() {
     QCOMPARE(ReadFile(second), content);
     QCOMPARE(ReadFile(StoreFile()), content);
 
-    const QString aside = file.MoveAside();
+    const QString aside = TRegistry::MoveAside(HKEY_LOCAL_MACHINE);
     QVERIFY2(asideName.match(aside).hasMatch(), qPrintable(aside));
     QVERIFY(!QFile::exists(StoreFile()));
     QCOMPARE(ReadFile(aside), content);
