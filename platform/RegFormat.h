@@ -1,0 +1,27 @@
+#pragma once
+
+#include "ERegistryException.h"
+#include "RegKey.h"
+
+#include <memory>
+
+// The registry export format, as regedit writes and reads it.
+namespace RegFormat {
+
+// Reads a whole file whose keys all lie below the root key named rootName
+// (e.g. "HKEY_LOCAL_MACHINE"). Accepts "REGEDIT4" files in UTF-8 and
+// "Windows Registry Editor Version 5.00" files in UTF-16LE with a byte-order
+// mark (or in UTF-8); LF, CR LF or CR line endings; hex continuations; ";"
+// comments; blank lines; "[-key]" and "name"=- deletions. A line it cannot
+// read raises ERegistryFileError with fileName and the line's number.
+std::unique_ptr<RegKey> Read(const QByteArray &bytes, const QString &fileName,
+                             const AnsiString &rootName);
+
+// Writes the tree as a "REGEDIT4" file in UTF-8. A text that is not a plain
+// line of UTF-8 is written in hex(1) form so that it reads back byte for byte.
+QByteArray Write(const RegKey &root, const AnsiString &rootName);
+
+// Whether a key or value name can be written to a file and read back.
+bool IsWritableName(const AnsiString &name);
+
+} // namespace RegFormat

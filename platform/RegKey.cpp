@@ -1,0 +1,123 @@
+#include "RegKey.h"
+
+#include <QString>
+
+bool IsValidUtf8(const QByteArray &bytes) {
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int extra;
+        char32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= extra)
+            return false;
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
+QByteArray RegKey::Fold(const AnsiString &name) {
+    bool ascii = true;
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    // Bytes that are not UTF-8 fold only their ASCII letters, so that two
+    // different invalid names never fold to the same replacement text.
+    if (ascii || !IsValidUtf8(name))
+        return name.toLower();
+    return QString::fromUtf8(name).toCaseFolded().toUtf8();
+}
+
+RegKey *RegKey::Child(const AnsiString &name) const {
+    const auto it = FChildIndex.constFind(Fold(name));
+    return it == FChildIndex.cend() ? nullptr : FChildren[*it].get();
+}
+
+RegKey *RegKey::AddChild(const AnsiString &name, bool *created) {
+    const QByteArray folded = Fold(name);
+    const auto it = FChildIndex.constFind(folded);
+    if (created)
+        *created = it == FChildIndex.cend();
+    if (it != FChildIndex.cend())
+        return FChildren[*it].get();
+    FChildIndex.insert(folded, static_cast<int>(FChildren.size()));
+    FChildren.push_back(std::make_unique<RegKey>(name));
+    return FChildren.back().get();
+}
+
+bool RegKey::RemoveChild(const AnsiString &name) {
+    const auto it = FChildIndex.constFind(Fold(name));
+    if (it == FChildIndex.cend())
+        return false;
+    FChildren.erase(FChildren.begin() + *it);
+    FChildIndex.clear();
+    for (int i = 0; i < static_cast<int>(FChildren.size()); ++i)
+        FChildIndex.insert(Fold(FChildren[i]->Name()), i);
+    return true;
+}
+
+const RegValue *RegKey::Value(const AnsiString &name) const {
+    const auto it = FValueIndex.constFind(Fold(name));
+    return it == FValueIndex.cend() ? nullptr : &FValues[*it];
+}
+
+void RegKey::SetValue(const AnsiString &name, std::uint32_t type, const QByteArray &data) {
+    const QByteArray folded = Fold(name);
+    const auto it = FValueIndex.constFind(folded);
+    if (it != FValueIndex.cend()) {
+        FValues[*it].Type = type;
+        FValues[*it].Data = data;
+        return;
+    }
+    FValueIndex.insert(folded, static_cast<int>(FValues.size()));
+    FValues.push_back({name, type, data});
+}
+
+bool RegKey::RemoveValue(const AnsiString &name) {
+    const auto it = FValueIndex.constFind(Fold(name));
+    if (it == FValueIndex.cend())
+        return false;
+    FValues.erase(FValues.begin() + *it);
+    FValueIndex.clear();
+    for (int i = 0; i < static_cast<int>(FValues.size()); ++i)
+        FValueIndex.insert(Fold(FValues[i].Name), i);
+    return true;
+}
+
+bool RegKey::SameAs(const RegKey &other) const {
+    if (FName != other.FName || FValues != other.FValues ||
+        FChildren.size() != other.FChildren.size())
+        return false;
+    for (size_t i = 0; i < FChildren.size(); ++i) {
+        if (!FChildren[i]->SameAs(*other.FChildren[i]))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "AnsiString.h"
+
+#include <QHash>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Value types, numbered as the registry numbers them.
+enum : std::uint32_t {
+    REG_NONE = 0,
+    REG_SZ = 1,
+    REG_EXPAND_SZ = 2,
+    REG_BINARY = 3,
+    REG_DWORD = 4,
+    REG_MULTI_SZ = 7,
+    REG_QWORD = 11,
+};
+
+// A value's data are its raw bytes as the registry keeps them: a REG_SZ is
+// the text followed by a zero byte, a REG_DWORD four bytes, low byte first.
+struct RegValue {
+    AnsiString Name;
+    std::uint32_t Type = REG_NONE;
+    QByteArray Data;
+
+    bool operator==(const RegValue &) const = default;
+};
+
+// One key of the tree: its values and its subkeys, in the order they were
+// added. Names are compared without regard to case and keep the case they
+// were first written with.
+class RegKey {
+public:
+    explicit RegKey(AnsiString name = {}) : FName(std::move(name)) {}
+    RegKey(const RegKey &) = delete;
+    RegKey &operator=(const RegKey &) = delete;
+
+    const AnsiString &Name() const { return FName; }
+
+    RegKey *Child(const AnsiString &name) const;
+    // The subkey of that name, created when missing.
+    RegKey *AddChild(const AnsiString &name, bool *created = nullptr);
+    bool RemoveChild(const AnsiString &name);
+    const std::vector<std::unique_ptr<RegKey>> &Children() const { return FChildren; }
+
+    const RegValue *Value(const AnsiString &name) const;
+    // Creates or replaces the value; a replaced value keeps its place and the
+    // case of its name.
+    void SetValue(const AnsiString &name, std::uint32_t type, const QByteArray &data);
+    bool RemoveValue(const AnsiString &name);
+    const std::vector<RegValue> &Values() const { return FValues; }
+
+    // Same names, values and subkeys, in the same order.
+    bool SameAs(const RegKey &other) const;
+
+    // The form under which two names that differ only in case are equal.
+    static QByteArray Fold(const AnsiString &name);
+
+private:
+    AnsiString FName;
+    std::vector<std::unique_ptr<RegKey>> FChildren;
+    QHash<QByteArray, int> FChildIndex;
+    std::vector<RegValue> FValues;
+    QHash<QByteArray, int> FValueIndex;
+};
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF).
+bool IsValidUtf8(const QByteArray &bytes);

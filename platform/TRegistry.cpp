@@ -1,0 +1,199 @@
+#include "TRegistry.h"
+
+#include "RegFormat.h"
+
+#include <QtEndian>
+
+namespace {
+
+QString Quote(const char *pattern, const AnsiString &name) {
+    return QString::fromLatin1(pattern).arg(QString::fromUtf8(name));
+}
+
+[[noreturn]] void GetFailed(const AnsiString &name) {
+    throw ERegistryException(Quote("Failed to get data for '%1'", name));
+}
+[[noreturn]] void InvalidType(const AnsiString &name) {
+    throw ERegistryException(Quote("Invalid data type for '%1'", name));
+}
+[[noreturn]] void SetFailed(const AnsiString &name) {
+    throw ERegistryException(Quote("Failed to set data for '%1'", name));
+}
+
+} // namespace
+
+TRegistry::TRegistry() = default;
+
+TRegistry::~TRegistry() {
+    if (FReleased)
+        return;
+    try {
+        Release();
+    } catch (...) {
+        // A destructor must not throw; callers that care call Release().
+    }
+}
+
+AnsiString TRegistry::RootName(HKEY root) {
+    switch (root) {
+    case HKEY_CLASSES_ROOT:
+        return "HKEY_CLASSES_ROOT";
+    case HKEY_CURRENT_USER:
+        return "HKEY_CURRENT_USER";
+    case HKEY_LOCAL_MACHINE:
+        return "HKEY_LOCAL_MACHINE";
+    case HKEY_USERS:
+        return "HKEY_USERS";
+    case HKEY_CURRENT_CONFIG:
+        return "HKEY_CURRENT_CONFIG";
+    default:
+        return "HKEY_" + QByteArray::number(static_cast<qulonglong>(root), 16);
+    }
+}
+
+QString TRegistry::FileName(HKEY root) {
+    return RegFile::DataFolder() + QLatin1Char('/') + QString::fromLatin1(RootName(root)) +
+           QStringLiteral(".reg");
+}
+
+void TRegistry::SetRootKey(HKEY root) {
+    CloseKey();
+    FRootKey = root;
+}
+
+TRegistry::Hive &TRegistry::CurrentHive() {
+    const auto it = FHives.find(FRootKey);
+    if (it != FHives.end())
+        return *it->second;
+    // A file that cannot be read raises here, every time it is asked for,
+    // and is never replaced by this wrapper.
+    auto hive = std::make_unique<Hive>(RegFile(FileName(FRootKey), RootName(FRootKey)));
+    hive->Root = hive->File.Load();
+    hive->FullAccess = hive->File.CanReplace();
+    return *FHives.emplace(FRootKey, std::move(hive)).first->second;
+}
+
+QList<AnsiString> TRegistry::PathOf(const AnsiString &key) const {
+    QList<AnsiString> path;
+    if (!key.startsWith('\\') && FCurrentPath)
+        path = *FCurrentPath;
+    for (const AnsiString &name : key.split('\\')) {
+        if (!name.isEmpty())
+            path.append(name);
+    }
+    return path;
+}
+
+RegKey *TRegistry::Find(Hive &hive, const QList<AnsiString> &path) const {
+    RegKey *key = hive.Root.get();
+    for (const AnsiString &name : path) {
+        key = key->Child(name);
+        if (!key)
+            return nullptr;
+    }
+    return key;
+}
+
+bool TRegistry::KeyExists(const AnsiString &Key) {
+    Hive &hive = CurrentHive();
+    return hive.FullAccess && Find(hive, PathOf(Key));
+}
+
+bool TRegistry::OpenKey(const AnsiString &Key, bool CanCreate) {
+    const QList<AnsiString> path = PathOf(Key);
+    CloseKey();
+    Hive &hive = CurrentHive();
+    if (!hive.FullAccess)
+        return false;
+    RegKey *key = hive.Root.get();
+    for (const AnsiString &name : path) {
+        RegKey *child = key->Child(name);
+        if (!child) {
+            if (!CanCreate || !RegFormat::IsWritableName(name))
+                return false;
+            child = key->AddChild(name);
+            hive.Dirty = true;
+        }
+        key = child;
+    }
+    FCurrentPath = path;
+    return true;
+}
+
+void TRegistry::CloseKey() {
+    FCurrentPath.reset();
+}
+
+bool TRegistry::DeleteKey(const AnsiString &Key) {
+    const QList<AnsiString> path = PathOf(Key);
+    Hive &hive = CurrentHive();
+    if (!hive.FullAccess || path.isEmpty())
+        return false;
+    RegKey *parent = Find(hive, path.first(path.size() - 1));
+    if (!parent || !parent->RemoveChild(path.last()))
+        return false;
+    hive.Dirty = true;
+    return true;
+}
+
+RegKey *TRegistry::CurrentKey() {
+    if (!FCurrentPath)
+        return nullptr;
+    // The current key may have been deleted since it was opened.
+    return Find(CurrentHive(), *FCurrentPath);
+}
+
+int TRegistry::ReadInteger(const AnsiString &Name) {
+    const RegKey *key = CurrentKey();
+    const RegValue *value = key ? key->Value(Name) : nullptr;
+    if (!value || value->Data.size() > 4)
+        GetFailed(Name);
+    if (value->Type != REG_DWORD)
+        InvalidType(Name);
+    char bytes[4] = {0, 0, 0, 0};
+    std::copy(value->Data.cbegin(), value->Data.cend(), bytes);
+    return qFromLittleEndian<qint32>(bytes);
+}
+
+AnsiString TRegistry::ReadString(const AnsiString &Name) {
+    const RegKey *key = CurrentKey();
+    const RegValue *value = key ? key->Value(Name) : nullptr;
+    if (!value || value->Data.isEmpty())
+        return {};
+    if (value->Type != REG_SZ && value->Type != REG_EXPAND_SZ)
+        InvalidType(Name);
+    const qsizetype zero = value->Data.indexOf('\0');
+    return zero < 0 ? value->Data : value->Data.first(zero);
+}
+
+RegKey *TRegistry::WritableKey(const AnsiString &name) {
+    RegKey *key = CurrentKey();
+    if (!key || !CurrentHive().FullAccess || !RegFormat::IsWritableName(name))
+        SetFailed(name);
+    return key;
+}
+
+void TRegistry::WriteInteger(const AnsiString &Name, int Value) {
+    RegKey *key = WritableKey(Name);
+    QByteArray data(4, '\0');
+    qToLittleEndian<qint32>(Value, data.data());
+    key->SetValue(Name, REG_DWORD, data);
+    CurrentHive().Dirty = true;
+}
+
+void TRegistry::WriteString(const AnsiString &Name, const AnsiString &Value) {
+    RegKey *key = WritableKey(Name);
+    key->SetValue(Name, REG_SZ, Value + '\0');
+    CurrentHive().Dirty = true;
+}
+
+void TRegistry::Release() {
+    FReleased = true;
+    CloseKey();
+    for (auto &[root, hive] : FHives) {
+        if (hive->Dirty) {
+            hive->Dirty = false;
+            hive->File.Save(*hive->Root);
+        }
+    }
+}

@@ -1,0 +1,231 @@
+#include "RegFormat.h"
+
+#include <QTest>
+
+namespace {
+
+const AnsiString Root = "HKEY_LOCAL_MACHINE";
+
+std::unique_ptr<RegKey> Read(const QByteArray &bytes) {
+    return RegFormat::Read(bytes, QStringLiteral("test.reg"), Root);
+}
+
+QByteArray Utf16File(const QString &text) {
+    QByteArray bytes("\xFF\xFE", 2);
+    for (QChar c : text) {
+        bytes += static_cast<char>(c.unicode() & 0xFF);
+        bytes += static_cast<char>(c.unicode() >> 8);
+    }
+    return bytes;
+}
+
+} // namespace
+
+class TestRegFormat : public QObject {
+    Q_OBJECT
+private slots:
+    void textsRoundTripByteForByte_data();
+    void textsRoundTripByteForByte();
+    void namesDifferingOnlyInCaseAreOne();
+    void foreignValueTypesAreKept();
+    void readsVersion5Utf16Files();
+    void readsTheFormsRegeditAccepts_data();
+    void readsTheFormsRegeditAccepts();
+    void rejectsDamagedFilesWithTheLine_data();
+    void rejectsDamagedFilesWithTheLine();
+};
+
+void TestRegFormat::textsRoundTripByteForByte_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("longer than 255") << QByteArray(300, 'x') << true;
+    QTest::newRow("above 127 in UTF-8") << QByteArray("caf\xc3\xa9 \xe2\x82\xac") << true;
+    QTest::newRow("quotes") << QByteArray("say \"hi\" \"") << true;
+    QTest::newRow("backslashes") << QByteArray("C:\\dir\\ \\\\ end\\") << true;
+    QTest::newRow("CR LF, LF and CR") << QByteArray("a\r\nb\nc\rd") << false;
+    QTest::newRow("tab") << QByteArray("a\tb") << false;
+    QTest::newRow("invalid UTF-8") << QByteArray("caf\xe9 \xff\xc3") << false;
+    QTest::newRow("overlong UTF-8") << QByteArray("\xc0\xaf") << false;
+    QTest::newRow("surrogate in UTF-8") << QByteArray("\xed\xa0\x80") << false;
+    QTest::newRow("looks like a comment") << QByteArray("; not a comment") << true;
+    QTest::newRow("looks like a key") << QByteArray("[HKEY_LOCAL_MACHINE\\x]") << true;
+    QTest::newRow("long with line breaks") << QByteArray(500, '\n') << false;
+}
+
+void TestRegFormat::textsRoundTripByteForByte() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, plain);
+    RegKey root(Root);
+    RegKey *key = root.AddChild("Software")->AddChild("Plenwick");
+    key->SetValue("Name", REG_SZ, text + '\0');
+    key->SetValue(text.isEmpty() ? "0" : "1", REG_SZ, text + '\0');
+
+    const QByteArray file = RegFormat::Write(root, Root);
+    QCOMPARE(file.contains("\"Name\"=hex(1):"), !plain);
+    const auto back = Read(file);
+    const RegValue *value = back->Child("Software")->Child("Plenwick")->Value("Name");
+    QVERIFY(value);
+    QCOMPARE(value->Type, quint32(REG_SZ));
+    QCOMPARE(value->Data, text + '\0');
+    QVERIFY(back->SameAs(root));
+    QCOMPARE(RegFormat::Write(*back, Root), file);
+}
+
+void TestRegFormat::namesDifferingOnlyInCaseAreOne() {
+    RegKey root(Root);
+    RegKey *key = root.AddChild("Software")->AddChild("Plenwick");
+    QCOMPARE(root.AddChild("SOFTWARE")->AddChild("plenwick"), key);
+    key->SetValue("No Lists", REG_DWORD, QByteArray("\x01\0\0\0", 4));
+    key->SetValue("NO LISTS", REG_DWORD, QByteArray("\x02\0\0\0", 4));
+    key->SetValue("\xc3\x89t\xc3\xa9", REG_SZ, QByteArray("a\0", 2));
+    key->SetValue("\xc3\xa9T\xc3\x89", REG_SZ, QByteArray("b\0", 2));
+    QCOMPARE(key->Values().size(), size_t(2));
+    QCOMPARE(key->Values()[0].Name, AnsiString("No Lists"));
+    QCOMPARE(key->Values()[0].Data, QByteArray("\x02\0\0\0", 4));
+    QCOMPARE(key->Values()[1].Data, QByteArray("b\0", 2));
+
+    // Written case is kept; a file in other case reads into the same keys.
+    const auto back = Read("REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Plenwick]\n\"A\"=dword:1\n"
+                           "[hkey_local_machine\\SOFTWARE\\PLENWICK]\n\"a\"=dword:2\n");
+    QCOMPARE(back->Children().size(), size_t(1));
+    const RegKey *plenwick = back->Child("software")->Child("plenwick");
+    QCOMPARE(plenwick->Name(), AnsiString("Plenwick"));
+    QCOMPARE(plenwick->Values().size(), size_t(1));
+    QCOMPARE(plenwick->Values()[0].Name, AnsiString("A"));
+    QCOMPARE(plenwick->Values()[0].Data, QByteArray("\x02\0\0\0", 4));
+}
+
+void TestRegFormat::foreignValueTypesAreKept() {
+    const QByteArray file = "REGEDIT4\n\n"
+                            "[HKEY_LOCAL_MACHINE\\Software]\n\n"
+                            "[HKEY_LOCAL_MACHINE\\Software\\Other]\n"
+                            "@=\"default\"\n"
+                            "\"Binary\"=hex:00,ff,10\n"
+                            "\"Multi\"=hex(7):61,00,62,00,00\n"
+                            "\"Qword\"=hex(b):01,02,03,04,05,06,07,08\n"
+                            "\"None\"=hex(0):\n"
+                            "\"Expand\"=hex(2):25,48,4f,4d,45,25,00\n"
+                            "\"Short dword\"=hex(4):01,02\n"
+                            "\"Odd type\"=hex(abcdef01):2a\n\n"
+                            "[HKEY_LOCAL_MACHINE\\Software\\Other\\Empty]\n\n";
+    const auto tree = Read(file);
+    const RegKey *other = tree->Child("Software")->Child("Other");
+    QCOMPARE(other->Value("Qword")->Type, quint32(REG_QWORD));
+    QCOMPARE(other->Value("Odd type")->Type, quint32(0xabcdef01));
+    QCOMPARE(other->Value("")->Data, QByteArray("default\0", 8));
+    QVERIFY(other->Child("Empty"));
+    QCOMPARE(RegFormat::Write(*tree, Root), file);
+}
+
+void TestRegFormat::readsVersion5Utf16Files() {
+    const QString text =
+        QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                       "[HKEY_LOCAL_MACHINE\\Software\\Plenwick]\r\n"
+                       "\"Name\"=\"Zo\u00eb \u20ac\"\r\n"
+                       "\"No Lists\"=dword:00000002\r\n"
+                       "; hex(2) holds UTF-16 in these files\r\n"
+                       "\"Path\"=hex(2):25,00,48,00,4f,00,4d,00,45,00,25,00,e9,00,00,00\r\n"
+                       "\"Bytes\"=hex:01,02\r\n");
+    const auto tree = Read(Utf16File(text));
+    const RegKey *key = tree->Child("Software")->Child("Plenwick");
+    QVERIFY(key);
+    QCOMPARE(key->Value("Name")->Data, QByteArray("Zo\xc3\xab \xe2\x82\xac\0", 9));
+    QCOMPARE(key->Value("No Lists")->Data, QByteArray("\x02\0\0\0", 4));
+    QCOMPARE(key->Value("Path")->Type, quint32(REG_EXPAND_SZ));
+    QCOMPARE(key->Value("Path")->Data, QByteArray("%HOME%\xc3\xa9\0", 9));
+    QCOMPARE(key->Value("Bytes")->Data, QByteArray("\x01\x02"));
+}
+
+void TestRegFormat::readsTheFormsRegeditAccepts_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray canonical = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=\"1\"\n"
+                                 "\"y\"=hex(1):61,0a,00\n\n";
+    QTest::newRow("LF") << canonical << canonical;
+    QByteArray crlf = canonical;
+    QTest::newRow("CR LF") << crlf.replace("\n", "\r\n") << canonical;
+    QByteArray cr = canonical;
+    QTest::newRow("CR") << cr.replace("\n", "\r") << canonical;
+    QTest::newRow("UTF-8 byte-order mark") << "\xEF\xBB\xBF" + canonical << canonical;
+    QTest::newRow("comments, blank lines, spaces, continuation")
+        << QByteArray("REGEDIT4\n; a comment\n\n   \n  [HKEY_LOCAL_MACHINE\\A]  \n"
+                      "  ; another\n\"x\" = \"1\"\n\"y\"=hex(1):61,\\\n     0a,\\\n  00\n")
+        << canonical;
+    QTest::newRow("value deleted")
+        << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=\"1\"\n\"z\"=\"2\"\n"
+                      "\"y\"=hex(1):61,0a,00\n\"Z\"=-\n\"missing\"=-\n")
+        << canonical;
+    QTest::newRow("key deleted with its subkeys; values after it ignored")
+        << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=\"1\"\n\"y\"=hex(1):61,0a,00\n"
+                      "[HKEY_LOCAL_MACHINE\\B\\C]\n\"q\"=dword:1\n[-HKEY_LOCAL_MACHINE\\b]\n"
+                      "\"ignored\"=\"v\"\n[-HKEY_LOCAL_MACHINE\\Missing\\Key]\n")
+        << canonical;
+    QTest::newRow("short dword, trailing comma")
+        << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"d\"=dword:a\n\"b\"=hex:1,\n")
+        << QByteArray(
+               "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\A]\n\"d\"=dword:0000000a\n\"b\"=hex:01\n\n");
+}
+
+void TestRegFormat::readsTheFormsRegeditAccepts() {
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(RegFormat::Write(*Read(input), Root), expected);
+}
+
+void TestRegFormat::rejectsDamagedFilesWithTheLine_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("line");
+    const QByteArray head = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n";
+    QTest::newRow("empty file") << QByteArray() << 1;
+    QTest::newRow("not a registry file") << QByteArray("hello\n") << 1;
+    QTest::newRow("binary garbage") << QByteArray("\x00\x01\x02\xff", 4) << 1;
+    QTest::newRow("value before any key") << QByteArray("REGEDIT4\n\"x\"=\"1\"\n") << 2;
+    QTest::newRow("neither key nor value") << head + "\"x\"=\"1\"\nrubbish\n" << 4;
+    QTest::newRow("unterminated text") << head + "\"x\"=\"1\n" << 3;
+    QTest::newRow("text then more") << head + "\"x\"=\"1\" 2\n" << 3;
+    QTest::newRow("unknown escape") << head + "\"x\"=\"\\n\"\n" << 3;
+    QTest::newRow("no equals sign") << head + "\"x\" \"1\"\n" << 3;
+    QTest::newRow("unknown kind") << head + "\"x\"=qword:1\n" << 3;
+    QTest::newRow("dword too long") << head + "\"x\"=dword:123456789\n" << 3;
+    QTest::newRow("dword not hex") << head + "\"x\"=dword:12g4\n" << 3;
+    QTest::newRow("bad hex byte in a continuation")
+        << head + "\"ok\"=dword:1\n\"x\"=hex:01,\\\n  02,zz\n"
+        << 4;
+    QTest::newRow("continuation past the end") << head + "\"x\"=hex:01,\\\n" << 3;
+    QTest::newRow("bad hex type") << head + "\"x\"=hex(z):01\n" << 3;
+    QTest::newRow("key without bracket") << head + "[HKEY_LOCAL_MACHINE\\B\n" << 3;
+    QTest::newRow("key of another root") << head + "[HKEY_CURRENT_USER\\B]\n" << 3;
+    QTest::newRow("empty key name") << head + "[HKEY_LOCAL_MACHINE\\\\B]\n" << 3;
+    QTest::newRow("CR endings counted")
+        << QByteArray("REGEDIT4\r[HKEY_LOCAL_MACHINE\\A]\r?\r") << 3;
+    QTest::newRow("UTF-16 without header")
+        << Utf16File(QStringLiteral("[HKEY_LOCAL_MACHINE\\A]\r\n")) << 1;
+    QTest::newRow("UTF-16 bad surrogate on line 3")
+        << Utf16File(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n\"x\"=\"") +
+                     QChar(0xD800) + QStringLiteral("\"\r\n"))
+        << 3;
+    QTest::newRow("UTF-16 odd-length hex text")
+        << Utf16File(
+               QStringLiteral("Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\A]\n"
+                              "\"x\"=hex(1):41,00,00\n"))
+        << 3;
+}
+
+void TestRegFormat::rejectsDamagedFilesWithTheLine() {
+    QFETCH(QByteArray, input);
+    QFETCH(int, line);
+    try {
+        Read(input);
+        QFAIL("a damaged file was accepted");
+    } catch (const ERegistryFileError &e) {
+        QCOMPARE(e.Line(), line);
+        QCOMPARE(e.FileName(), QStringLiteral("test.reg"));
+        QVERIFY2(e.Message().contains(QStringLiteral("'test.reg'")) &&
+                     e.Message().contains(QStringLiteral("line %1").arg(line)),
+                 qPrintable(e.Message()));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestRegFormat)
+#include "tst_regformat.moc"
