@@ -1,11 +1,11 @@
 #include "PlatformChoice.h"
+#include "SessionEnd.h"
 #include "TApplication.h"
 #include "Unit1.h"
 #include "ovandle.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QScreen>
 
 int main(int argc, char *argv[]) {
     PreferX11OnWayland(argc, argv);
@@ -18,11 +18,8 @@ int main(int argc, char *argv[]) {
     Application->SetMainForm(Form1);
     ovandleabout = new Tovandleabout;
 
-    // Against the right edge of the primary screen, its bottom 28 pixels
-    // above the screen's bottom.
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    Form1->SetLeft(screen.width() - Form1->Width());
-    Form1->SetTop(screen.height() - Form1->Height() - 28);
+    Form1->PlaceAtScreenCorner();
+    OnSessionEnd([] { Form1->EndSession(); });
 
     const int result = Application->Run();
     delete ovandleabout;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenuBar>
+#include <QTimer>
 #include <QSaveFile>
 #include <QVBoxLayout>
 
@@ -33,7 +34,14 @@ TForm1::TForm1(QWidget *parent) : TForm(parent) {
     SetBounds(583, 114, 203, 412);
     SetFormStyle(fsStayOnTop);
 
+    FSaveTimer = new QTimer(this);
+    FSaveTimer->setSingleShot(true);
+    FSaveTimer->setInterval(BackgroundSaveDelay);
+    connect(FSaveTimer, &QTimer::timeout, this, &TForm1::BackgroundSave);
+
     OnActivate = [this](TObject *Sender) { FormActivate(Sender); };
+    OnClose = [this](TObject *Sender, TCloseAction &Action) { FormClose(Sender, Action); };
+    OnBoundsChanged = [this](TObject *) { StoreChanged(); };
 }
 
 TMenuItem *TForm1::Item(const char *name, const QString &caption, const QKeySequence &shortCut) {
@@ -203,6 +211,7 @@ void TForm1::Add1Click(TObject *) {
     // the user names this one or clicks a list.
     CurrentList = -1;
     ListView1->Items()->Add()->EditCaption();
+    StoreChanged();
 }
 
 void TForm1::DeleteItem1Click(TObject *) {
@@ -211,6 +220,7 @@ void TForm1::DeleteItem1Click(TObject *) {
     ListView1->Items()->Delete(ListView1->Selected()->Index());
     listview2->Items()->Clear();
     CurrentList = -1;
+    StoreChanged();
 }
 
 void TForm1::ListView1Click(TObject *) {
@@ -227,6 +237,7 @@ void TForm1::ListView1Edited(TObject *, TListItem *Item, AnsiString &) {
     CurrentList = Item->Index();
     if (CurrentList != previous)
         ShowTasks();
+    StoreChanged();
 }
 
 void TForm1::AddNewTask1Click(TObject *) {
@@ -246,6 +257,7 @@ void TForm1::listview2Edited(TObject *, TListItem *Item, AnsiString &S) {
         tasks.SetStrings(row, S);
     else
         tasks.Add(S);
+    StoreChanged();
 }
 
 // A new task row whose edit was cancelled has no task behind it: remove it.
@@ -264,6 +276,7 @@ void TForm1::DeleteTask1Click(TObject *) {
     const int row = selected->Index();
     list->SubItems().Delete(row);
     listview2->Items()->Delete(row);
+    StoreChanged();
 }
 
 // ---- Menu bar commands that forward to the context menus -------------------
@@ -281,6 +294,7 @@ void TForm1::Sorted1Click(TObject *) {
     Sorted1->SetChecked(v);
     SortList1->SetChecked(v);
     ListView1->SetSortType(v ? stText : stNone);
+    StoreChanged();
 }
 
 void TForm1::SortList1Click(TObject *) {
@@ -288,6 +302,7 @@ void TForm1::SortList1Click(TObject *) {
     ListView1->SetSortType(v ? stText : stNone);
     SortList1->SetChecked(v);
     Sorted1->SetChecked(v);
+    StoreChanged();
 }
 
 void TForm1::StayOnTop1Click(TObject *) {
@@ -298,6 +313,7 @@ void TForm1::StayOnTop1Click(TObject *) {
         StayOnTop1->SetChecked(true);
         SetFormStyle(fsStayOnTop);
     }
+    StoreChanged();
 }
 
 // ---- About box -------------------------------------------------------------
@@ -354,14 +370,4 @@ void TForm1::ExporttoaTextFile1Click(TObject *) {
         return;
     if (!WriteLists(ListView1->Items(), SaveDialog1->FileName()))
         ShowErrorDialog(QStringLiteral("File I/O error."));
-}
-
-// ---- Window events ---------------------------------------------------------
-
-void TForm1::FormActivate(TObject *) {
-    CurrentList = -1;
-    if (ListView1->Items()->Count() > 0) {
-        CurrentList = 0;
-        ShowTasks();
-    }
 }

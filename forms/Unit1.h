@@ -5,7 +5,10 @@
 #include "TForm.h"
 #include "TListView.h"
 #include "TSaveDialog.h"
+#include "TRegistry.h"
 #include "TSplitter.h"
+
+class QTimer;
 
 // The main window: the list pane above, the splitter, the task pane below,
 // the menu bar and the context menus. Each user action is one handler.
@@ -76,10 +79,24 @@ public:
     // The text export.
     void ExporttoaTextFile1Click(TObject *Sender);
 
-    // Window events.
+    // The store: loaded at the first activation, saved at the close.
     void FormActivate(TObject *Sender);
+    void FormClose(TObject *Sender, TCloseAction &Action);
+
+    // Against the right edge of the primary screen, 28 pixels above its foot.
+    void PlaceAtScreenCorner();
+    // The program is asked to end from outside: save as a close does, then end.
+    void EndSession();
+    // Waits this long after the last change before saving in the background.
+    static constexpr int BackgroundSaveDelay = 1000;
 
 private:
+    void LoadStore(TRegistry &Registry);
+    void CreateStore(TRegistry &Registry);
+    void SaveStore();
+    void StoreChanged();
+    void BackgroundSave();
+    bool TitleBarOnScreen() const;
     void listview2EditCancelled(TObject *Sender, TListItem *Item);
     void KeepCurrentListOnMove();
     void CreateMenus();
@@ -88,6 +105,12 @@ private:
     TMenuItem *Item(const char *name, const QString &caption, const QKeySequence &shortCut = {});
 
     TListItem *FCurrentBeforeMove = nullptr;
+
+    // Set once the store was read or created: only then may a save replace it.
+    bool FStoreLoaded = false;
+    // The last load stopped at an error: the store holds lists the panes lack.
+    bool FLoadIncomplete = false;
+    QTimer *FSaveTimer = nullptr;
 };
 
 extern TForm1 *Form1;

@@ -69,6 +69,8 @@ void TForm::ApplyBounds() {
 void TForm::TrackFrame() {
     if (FrameMargins() != FFrame)
         ApplyBounds();
+    if (isVisible() && OnBoundsChanged)
+        Dispatch([this] { OnBoundsChanged(this); });
 }
 
 void TForm::SetFormStyle(TFormStyle style) {

@@ -61,6 +61,8 @@ public:
     // Raised when the window is about to close; caNone keeps it open, and so
     // does a handler that fails.
     TCloseEvent OnClose;
+    // Raised when the shown window moved or changed its size.
+    TNotifyEvent OnBoundsChanged;
 
 protected:
     bool event(QEvent *event) override;

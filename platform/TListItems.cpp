@@ -99,7 +99,13 @@ void TListItems::BeginUpdate() {
 }
 
 void TListItems::EndUpdate() {
-    if (FUpdateCount > 0 && --FUpdateCount == 0)
+    if (FUpdateCount == 0)
+        return;
+    if (FUpdateCount == 1 && FSortPending) {
+        FSortPending = false;
+        AlphaSort();
+    }
+    if (--FUpdateCount == 0)
         endResetModel();
 }
 
@@ -112,6 +118,12 @@ void TListItems::SetSorted(bool sorted) {
 }
 
 void TListItems::CaptionChanged(TListItem *item) {
+    if (FSorted && FUpdateCount > 0) {
+        // Many captions set in one update are sorted once, at its end, into
+        // the same order that sorting after each of them would give.
+        FSortPending = true;
+        return;
+    }
     if (FSorted) {
         AlphaSort();
         return;

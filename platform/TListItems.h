@@ -69,7 +69,8 @@ public:
     TListItem *Add();
     void Delete(int index);
     void Clear();
-    // Between the two, added rows reach the view at once at the end.
+    // Between the two, added rows reach the view at once at the end, and a
+    // sorted pane is sorted once.
     void BeginUpdate();
     void EndUpdate();
 
@@ -92,5 +93,6 @@ private:
     TListView *FView;
     std::vector<std::unique_ptr<TListItem>> FRows;
     bool FSorted = false;
+    bool FSortPending = false;
     int FUpdateCount = 0;
 };

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -18,7 +19,9 @@
 // answered and recorded instead of shown.
 class FormFixture {
 public:
-    FormFixture() {
+    // dataHome: the folder that holds the store; a fresh one when empty.
+    explicit FormFixture(const QString &dataHome = {}) {
+        qputenv("XDG_DATA_HOME", (dataHome.isEmpty() ? ownData.path() : dataHome).toUtf8());
         if (!Application) {
             static TApplication app;
             Application->SetTitle(QStringLiteral("Plenwick (Version 1.3)"));
@@ -92,6 +95,7 @@ public:
         return result;
     }
 
+    QTemporaryDir ownData;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<Tovandleabout> about;
     std::vector<TMessageBoxRequest> messages;

@@ -1,0 +1,204 @@
+// The main window's store: the lists, their tasks, the window's bounds and
+// the two options, kept under HKEY_LOCAL_MACHINE\Software\Plenwick. Read at
+// the first activation; written at the close, about a second after each
+// change, and when the program is asked to end.
+
+#include "Dialogs.h"
+#include "TApplication.h"
+#include "Unit1.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+const AnsiString MainKey = "Software\\Plenwick\\";
+
+AnsiString ListKey(int i) { return MainKey + AnsiString::number(i); }
+} // namespace
+
+void TForm1::PlaceAtScreenCorner() {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    SetLeft(screen.width() - Width());
+    SetTop(screen.height() - Height() - 28);
+}
+
+// Some part of the title bar must be on a screen, or the user could not
+// reach the window to move it back.
+bool TForm1::TitleBarOnScreen() const {
+    const int titleHeight = qMax(20, frameGeometry().height() - geometry().height());
+    const QRect titleBar(Left(), Top(), Width(), titleHeight);
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (screen->geometry().intersects(titleBar))
+            return true;
+    }
+    return false;
+}
+
+void TForm1::FormActivate(TObject *) {
+    CurrentList = -1;
+    FStoreLoaded = true;
+    FLoadIncomplete = true;
+    auto Registry = std::make_unique<TRegistry>();
+    Registry->SetRootKey(HKEY_LOCAL_MACHINE);
+    bool exists = false;
+    try {
+        exists = Registry->KeyExists(MainKey);
+    } catch (const ERegistryFileError &e) {
+        // A store that cannot be read is never taken as empty nor written
+        // over: it is moved aside, and the program starts as on a first run.
+        const QString kept = TRegistry::MoveAside(HKEY_LOCAL_MACHINE);
+        ShowMessageBox({Application ? Application->Title() : QString(),
+                        e.Message() + QStringLiteral("\n\nThe file was kept as '%1'. Plenwick "
+                                                     "starts with no lists.")
+                                          .arg(kept),
+                        QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
+        Registry = std::make_unique<TRegistry>();
+        Registry->SetRootKey(HKEY_LOCAL_MACHINE);
+    }
+    if (exists)
+        LoadStore(*Registry);
+    else
+        CreateStore(*Registry);
+    Registry->Release();
+    FLoadIncomplete = false;
+    if (ListView1->Items()->Count() > 0) {
+        CurrentList = 0;
+        ShowTasks();
+    }
+}
+
+void TForm1::LoadStore(TRegistry &Registry) {
+    Registry.OpenKey(MainKey, true);
+    const int count = Registry.ReadInteger("No Lists");
+    SetLeft(Registry.ReadInteger("Left"));
+    SetTop(Registry.ReadInteger("Top"));
+    SetWidth(Registry.ReadInteger("Width"));
+    SetHeight(Registry.ReadInteger("Height"));
+    if (!TitleBarOnScreen())
+        PlaceAtScreenCorner();
+
+    SortList1->SetChecked(Registry.ReadBool("sortlist1"));
+    Sorted1->SetChecked(SortList1->Checked());
+    ListView1->SetSortType(SortList1->Checked() ? stText : stNone);
+
+    StayOnTop1->SetChecked(Registry.ReadBool("stayontop"));
+    SetFormStyle(StayOnTop1->Checked() ? fsStayOnTop : fsNormal);
+    Registry.CloseKey();
+
+    // One update for all rows: a sorted pane is ordered once, at its end.
+    TListItems *rows = ListView1->Items();
+    rows->BeginUpdate();
+    try {
+        for (int i = 0; i < count; ++i) {
+            Registry.OpenKey(ListKey(i), true);
+            TListItem *list = rows->Add();
+            list->SetCaption(Registry.ReadString("Name"));
+            const int tasks = Registry.ReadInteger("Tasks");
+            for (int j = 0; j < tasks; ++j)
+                list->SubItems().Add(Registry.ReadString(AnsiString::number(j)));
+            Registry.CloseKey();
+        }
+    } catch (...) {
+        rows->EndUpdate();
+        throw;
+    }
+    rows->EndUpdate();
+}
+
+void TForm1::CreateStore(TRegistry &Registry) {
+    Registry.OpenKey(MainKey, true);
+    Registry.WriteInteger("No Lists", 0);
+    Registry.WriteBool("sortlist1", true);
+    Registry.WriteBool("sortlist2", true);
+    Registry.WriteBool("stayontop", true);
+    Registry.WriteInteger("Left", Left());
+    Registry.WriteInteger("Top", Top());
+    Registry.WriteInteger("Width", Width());
+    Registry.WriteInteger("Height", Height());
+    Registry.CloseKey();
+}
+
+void TForm1::SaveStore() {
+    // A load that stopped at an error left lists in the store that the panes
+    // lack: keep that file before the first save replaces it.
+    if (FLoadIncomplete) {
+        TRegistry::KeepBackup(HKEY_LOCAL_MACHINE);
+        FLoadIncomplete = false;
+    }
+    TRegistry Registry;
+    Registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    Registry.DeleteKey(MainKey);
+    Registry.OpenKey(MainKey, true);
+    TListItems *rows = ListView1->Items();
+    Registry.WriteInteger("No Lists", rows->Count());
+    Registry.WriteInteger("Left", Left());
+    Registry.WriteInteger("Top", Top());
+    Registry.WriteInteger("Width", Width());
+    Registry.WriteInteger("Height", Height());
+    Registry.WriteBool("sortlist1", SortList1->Checked());
+    Registry.WriteBool("stayontop", StayOnTop1->Checked());
+    Registry.CloseKey();
+    for (int i = 0; i < rows->Count(); ++i) {
+        const TListItem *list = rows->Item(i);
+        Registry.OpenKey(ListKey(i), true);
+        Registry.WriteString("Name", list->Caption());
+        const TStrings &tasks = list->SubItems();
+        Registry.WriteInteger("Tasks", tasks.Count());
+        for (int j = 0; j < tasks.Count(); ++j)
+            Registry.WriteString(AnsiString::number(j), tasks.Strings(j));
+        Registry.CloseKey();
+    }
+    Registry.Release();
+}
+
+void TForm1::FormClose(TObject *, TCloseAction &Action) {
+    FSaveTimer->stop();
+    // A window that was never activated loaded nothing: the store stays.
+    if (!FStoreLoaded)
+        return;
+    try {
+        SaveStore();
+    } catch (const std::exception &e) {
+        Application->ShowException(e);
+        // The lists stay on screen, where they can still be exported, unless
+        // the user chooses to close all the same.
+        const auto answer = ShowMessageBox(
+            {Application->Title(),
+             QStringLiteral("Your lists could not be saved. Close Plenwick without saving them?"),
+             QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+             QMessageBox::No});
+        if (answer != QMessageBox::Yes)
+            Action = caNone;
+    }
+}
+
+void TForm1::StoreChanged() {
+    if (FStoreLoaded)
+        FSaveTimer->start();
+}
+
+// The close's own save, run quietly: a failure is tried again with the next
+// change and reported by the close.
+void TForm1::BackgroundSave() {
+    try {
+        SaveStore();
+    } catch (const std::exception &e) {
+        qWarning("Plenwick: background save failed: %s", e.what());
+    }
+}
+
+void TForm1::EndSession() {
+    FSaveTimer->stop();
+    if (FStoreLoaded) {
+        try {
+            SaveStore();
+        } catch (const std::exception &e) {
+            qWarning("Plenwick: could not save the lists while ending: %s", e.what());
+        }
+    }
+    FStoreLoaded = false;
+    QCoreApplication::quit();
+}
