@@ -62,7 +62,14 @@ public:
         if (!e)
             return false;
         e->selectAll();
-        QTest::keyClicks(e, text);
+        // Qt Test types ASCII only; other text is put in as an input method would.
+        bool ascii = true;
+        for (QChar c : text)
+            ascii = ascii && c.unicode() >= 0x20 && c.unicode() < 0x7f;
+        if (ascii)
+            QTest::keyClicks(e, text);
+        else
+            e->setText(text);
         QPointer<QLineEdit> open(e);
         QTest::keyClick(e, end);
         // The view ends the edit from its event loop.
