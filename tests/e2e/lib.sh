@@ -5,13 +5,20 @@
 E2E_PIDS=()
 E2E_TMP=$(mktemp -d)
 
+# Set E2E_FAILURE_SHOT to a file name to keep a screenshot when a script fails.
+E2E_FAILURE_SHOT=""
+
 e2e_cleanup() {
-    local pid
+    local status=$? pid
+    if [ "$status" -ne 0 ] && [ -n "$E2E_FAILURE_SHOT" ] && [ -n "${DISPLAY:-}" ]; then
+        import -window root "$E2E_FAILURE_SHOT" 2>/dev/null && echo "screenshot: $E2E_FAILURE_SHOT"
+    fi
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
         pid=${E2E_PIDS[i]}
         kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
     done
     rm -rf "$E2E_TMP"
+    exit "$status"
 }
 trap e2e_cleanup EXIT
 
@@ -34,8 +41,9 @@ start_x() {
     fail "openbox did not start"
 }
 
-# A fresh data folder, so that no run sees the user's own store.
+# Fresh data folders, so that no run sees the user's own store.
 fresh_home() {
+    export QT_QPA_PLATFORM=xcb
     export HOME="$E2E_TMP/home" XDG_DATA_HOME="$E2E_TMP/home/.local/share"
     export XDG_CONFIG_HOME="$E2E_TMP/home/.config" XDG_RUNTIME_DIR="$E2E_TMP/runtime"
     mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"

@@ -1,4 +1,5 @@
 #include "FormFixture.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,18 +13,6 @@ namespace {
 const AnsiString Main = "Software\\Plenwick\\";
 
 QString StoreFile() { return TRegistry::FileName(HKEY_LOCAL_MACHINE); }
-
-QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString &path, const QByteArray &bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // A store file with the main key's values and the given lists' lines.
 QByteArray Store(const QByteArray &mainValues, const QByteArray &lists = {}) {

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestFiles.h"
+
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -18,18 +20,6 @@
 namespace {
 
 const AnsiString Main = "Software\\Plenwick\\";
-
-QByteArray ReadFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString &path, const QByteArray &bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QString StoreFile() {
     return TRegistry::FileName(HKEY_LOCAL_MACHINE);
