@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "Exception.h"
+#include "Graphics.h"
 #include "TForm.h"
 
 #include <QApplication>
@@ -9,7 +10,8 @@
 
 TApplication *Application = nullptr;
 
-TApplication::TApplication() {
+TApplication::TApplication()
+    : FIcon(std::make_unique<TIcon>(QIcon(QStringLiteral(":/plenwick/plenwick-16.png")))) {
     Application = this;
     // Only the main form's close ends the program: hiding it to the tray or
     // closing the About box must not.
@@ -21,7 +23,9 @@ TApplication::~TApplication() {
         Application = nullptr;
 }
 
-void TApplication::SetTitle(const QString &title) { FTitle = title; }
+void TApplication::SetTitle(const QString &title) {
+    FTitle = title;
+}
 
 void TApplication::SetMainForm(TForm *form) {
     if (!FMainForm)

@@ -4,8 +4,10 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 class TForm;
+class TIcon;
 
 // The application object: its title, its error box, and the loop that runs
 // until the main form closes.
@@ -17,6 +19,8 @@ public:
     TApplication &operator=(const TApplication &) = delete;
 
     const QString &Title() const { return FTitle; }
+    // The program's icon, 16 by 16.
+    TIcon *Icon() const { return FIcon.get(); }
     void SetTitle(const QString &title);
 
     // The first form handed in becomes the main form; its close ends Run().
@@ -34,6 +38,7 @@ public:
 
 private:
     QString FTitle;
+    std::unique_ptr<TIcon> FIcon;
     TForm *FMainForm = nullptr;
 };
 
