@@ -23,7 +23,7 @@ TTRAY::~TTRAY() {
     delete FIcon;
 }
 
-void TTRAY::SetIcon(TIcon *value) {
+void TTRAY::SetIcon(const TIcon *value) {
     FIcon->Assign(value);
     UpdateIcon();
 }

@@ -35,7 +35,7 @@ public:
     TPopupMenu *Popupmenu() const { return FPopupMenu; }
     void SetPopupmenu(TPopupMenu *value) { FPopupMenu = value; }
     TIcon *Icon() const { return FIcon; }
-    void SetIcon(TIcon *value);
+    void SetIcon(const TIcon *value);
     const AnsiString &ToolTip() const { return FToolTip; }
     void SetToolTip(const AnsiString &value);
     bool Visible() const { return FVisible; }

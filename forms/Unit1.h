@@ -4,6 +4,7 @@
 #include "Menus.h"
 #include "TForm.h"
 #include "TListView.h"
+#include "TRAY.h"
 #include "TSplitter.h"
 
 // The main window: the list pane above, the splitter, the task pane below,
@@ -12,6 +13,7 @@ class TForm1 : public TForm {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
 
     // Components, in declared order.
     TListView *ListView1;
@@ -44,6 +46,7 @@ public:
     TSplitter *Splitter1;
     TPopupMenu *PopupMenu3;
     TMenuItem *About1;
+    TTRAY *TRAY1;
 
     // Lists and tasks.
     void Add1Click(TObject *Sender);
@@ -74,11 +77,18 @@ public:
     // Window events.
     void FormActivate(TObject *Sender);
 
+    // Minimise to the tray and back; the program keeps no taskbar entry.
+    void FormShow(TObject *Sender);
+    void WMSyscommand(TWMSysCommand &Message) override;
+    void TRAY1LeftDblClick(TObject *Sender, std::uint16_t X, std::uint16_t Y);
+
 private:
     void listview2EditCancelled(TObject *Sender, TListItem *Item);
     void KeepCurrentListOnMove();
     void CreateMenus();
     void CreatePanes();
+    void CreateTray();
+    void ApplicationRestore(TObject *Sender);
     TMenuItem *Item(const char *name, const QString &caption, const QKeySequence &shortCut = {});
 
     TListItem *FCurrentBeforeMove = nullptr;

@@ -35,8 +35,51 @@ void TApplication::SetMainForm(TForm *form) {
 int TApplication::Run() {
     if (!FMainForm)
         return 0;
+    // Showing the main form shows the application window too, unless the
+    // program has hidden it.
+    FWindowVisible = true;
+    FMainForm->SetSkipTaskbar(false);
     FMainForm->Show();
     return QApplication::exec();
+}
+
+void TApplication::Minimize() {
+    if (FMinimized)
+        return;
+    FMinimized = true;
+    FWindowVisible = true;
+    PresentMainForm();
+}
+
+void TApplication::Restore() {
+    if (!FMinimized)
+        return;
+    FMinimized = false;
+    FWindowVisible = true;
+    PresentMainForm();
+    if (OnRestore)
+        OnRestore(nullptr);
+}
+
+void TApplication::HideWindow() {
+    FWindowVisible = false;
+    PresentMainForm();
+}
+
+void TApplication::PresentMainForm() {
+    if (!FMainForm)
+        return;
+    FMainForm->SetSkipTaskbar(!FWindowVisible);
+    if (FMinimized) {
+        if (!FWindowVisible)
+            FMainForm->hide();
+        else if (!FMainForm->isMinimized())
+            FMainForm->showMinimized();
+    } else if (!FMainForm->isVisible()) {
+        FMainForm->Show();
+    } else if (FMainForm->isMinimized()) {
+        FMainForm->setWindowState(FMainForm->windowState() & ~Qt::WindowMinimized);
+    }
 }
 
 QString TApplication::MessageWithStop(const QString &message) {

@@ -4,6 +4,8 @@
 #include <QMargins>
 #include <QRect>
 
+#include "Windows.h"
+
 #include <functional>
 
 using TObject = QObject;
@@ -51,6 +53,18 @@ public:
     // Closes the window as its close button does: OnClose, then the close.
     void Close();
 
+    // Whether the window manager is asked to leave the window out of the
+    // taskbar (on X11 the EWMH state _NET_WM_STATE_SKIP_TASKBAR). Qt rewrites
+    // that state whenever it maps the window, so it is asked again each time
+    // the window is shown or re-created, once it is on screen.
+    bool SkipTaskbar() const { return FSkipTaskbar; }
+    void SetSkipTaskbar(bool skip);
+
+    // The window's system commands. A minimise request of any kind (title
+    // bar button, window menu, the window manager's keys) arrives here as
+    // SC_MINIMIZE. The default carries out each command as usual.
+    virtual void WMSyscommand(TWMSysCommand &Message);
+
     // Raised each time the window is shown.
     TNotifyEvent OnShow;
     // Raised once in a run, when the window first becomes active.
@@ -65,12 +79,16 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QSize ClampedSize(QSize size) const;
     void ApplyBounds();
     void TrackFrame();
     void ApplyConstraints();
+    void WatchNativeWindow();
+    void SendWindowStates();
 
     QRect FBounds;
     QMargins FFrame;
@@ -78,4 +96,7 @@ private:
     TFormStyle FFormStyle = fsNormal;
     bool FActivated = false;
     bool FApplying = false;
+    bool FSkipTaskbar = false;
+    bool FSkipTaskbarPending = false;
+    QObject *FWatched = nullptr;
 };
