@@ -92,6 +92,11 @@ icon_centre() { # prints "X Y" of the icon's centre on the screen
     icon_line | sed -E 's/.* ([0-9]+)x([0-9]+)\+-?[0-9]+\+-?[0-9]+ +\+(-?[0-9]+)\+(-?[0-9]+).*/\3 \1 \4 \2/' |
         awk '{ print $1 + int($2 / 2), $3 + int($4 / 2) }'
 }
+same_place() {
+    local now
+    now=$(geometry)
+    [ "$now" = "$before" ] || { echo "  now: $now; before: $before" >&2; return 1; }
+}
 about_shown() { xdotool search --onlyvisible --name '^About$' >/dev/null 2>&1; }
 
 check "the window is on screen" until_ok mapped
@@ -107,7 +112,7 @@ import -window root "$artifacts/tray-in-tray.png" 2>/dev/null || true
 read -r ix iy < <(icon_centre)
 xdotool mousemove "$ix" "$iy" click --repeat 2 --delay 80 1
 check "a double click on the icon brings the window back" until_ok mapped
-check "it comes back in the same place and size" test "$(geometry)" = "$before"
+check "it comes back in the same place and size" until_ok same_place
 check "the icon goes away" until_ok icon_gone
 check "still no taskbar entry" until_ok skips_taskbar
 
@@ -142,7 +147,7 @@ check "with a taskbar entry to come back by" until_ok has_taskbar_entry
 xdotool windowactivate "$win"
 check "it can be brought back" until_ok mapped
 check "its taskbar entry goes away again" until_ok skips_taskbar
-check "in the same place and size" test "$(geometry)" = "$before"
+check "in the same place and size" until_ok same_place
 
 # Exit from the File menu ends the program.
 xdotool windowactivate --sync "$win" key ctrl+x
