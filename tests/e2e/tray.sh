@@ -12,6 +12,12 @@ pids=()
 failures=0
 passes=0
 
+# No X client call may hang the test: each is given 10 seconds.
+xdotool() { timeout 10 command xdotool "$@"; }
+xprop() { timeout 10 command xprop "$@"; }
+xwininfo() { timeout 10 command xwininfo "$@"; }
+import() { timeout 10 command import "$@"; }
+
 cleanup() {
     local pid
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
