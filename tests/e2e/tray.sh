@@ -13,10 +13,10 @@ failures=0
 passes=0
 
 # No X client call may hang the test: each is given 10 seconds.
-xdotool() { timeout 10 command xdotool "$@"; }
-xprop() { timeout 10 command xprop "$@"; }
-xwininfo() { timeout 10 command xwininfo "$@"; }
-import() { timeout 10 command import "$@"; }
+xdotool() { timeout 10 "$(type -P xdotool)" "$@"; }
+xprop() { timeout 10 "$(type -P xprop)" "$@"; }
+xwininfo() { timeout 10 "$(type -P xwininfo)" "$@"; }
+import() { timeout 10 "$(type -P import)" "$@"; }
 
 cleanup() {
     local pid
