@@ -16,6 +16,11 @@ TForm::TForm(QWidget *parent) : QMainWindow(parent) {
     FBounds = QRect(0, 0, width(), height());
 }
 
+TForm::~TForm() {
+    if (FWatched)
+        FWatched->removeEventFilter(this);
+}
+
 QSize TForm::ClampedSize(QSize size) const {
     const auto clamp = [](int value, int low, int high) {
         if (low > 0 && value < low)
@@ -174,10 +179,6 @@ void TForm::WatchNativeWindow() {
         FWatched->removeEventFilter(this);
     FWatched = window;
     window->installEventFilter(this);
-    connect(window, &QObject::destroyed, this, [this, window] {
-        if (FWatched == window)
-            FWatched = nullptr;
-    });
 }
 
 bool TForm::eventFilter(QObject *watched, QEvent *event) {

@@ -2,7 +2,9 @@
 
 #include <QMainWindow>
 #include <QMargins>
+#include <QPointer>
 #include <QRect>
+#include <QWindow>
 
 #include "Windows.h"
 
@@ -30,6 +32,7 @@ class TForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TForm(QWidget *parent = nullptr);
+    ~TForm() override;
 
     int Left() const { return FBounds.left(); }
     int Top() const { return FBounds.top(); }
@@ -98,5 +101,5 @@ private:
     bool FApplying = false;
     bool FSkipTaskbar = false;
     bool FSkipTaskbarPending = false;
-    QObject *FWatched = nullptr;
+    QPointer<QWindow> FWatched;
 };
