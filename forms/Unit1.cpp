@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "Dialogs.h"
+#include "TApplication.h"
 #include "ovandle.h"
 
 #include <QFileInfo>
@@ -29,6 +30,7 @@ TForm1::TForm1(QWidget *parent) : TForm(parent) {
     CreatePanes();
     CreateMenus();
     CreateSaveDialog();
+    CreateTray();
 
     SetConstraints({200, 600, 350, 600});
     SetBounds(583, 114, 203, 412);
@@ -42,6 +44,27 @@ TForm1::TForm1(QWidget *parent) : TForm(parent) {
     OnActivate = [this](TObject *Sender) { FormActivate(Sender); };
     OnClose = [this](TObject *Sender, TCloseAction &Action) { FormClose(Sender, Action); };
     OnBoundsChanged = [this](TObject *) { StoreChanged(); };
+    OnShow = [this](TObject *Sender) { FormShow(Sender); };
+    if (Application)
+        Application->OnRestore = [this](TObject *Sender) { ApplicationRestore(Sender); };
+}
+
+TForm1::~TForm1() {
+    if (Application)
+        Application->OnRestore = nullptr;
+}
+
+void TForm1::CreateTray() {
+    TRAY1 = new TTRAY(this);
+    TRAY1->setObjectName(QStringLiteral("TRAY1"));
+    TRAY1->SetPopupmenu(PopupMenu3);
+    const TIcon icon(QIcon(QStringLiteral(":/plenwick/plenwick-16.png")));
+    TRAY1->SetIcon(&icon);
+    TRAY1->SetToolTip({});
+    TRAY1->SetVisible(false);
+    TRAY1->SetOnLeftDblClick([this](TTRAY *Sender, std::uint16_t X, std::uint16_t Y) {
+        TRAY1LeftDblClick(Sender, X, Y);
+    });
 }
 
 TMenuItem *TForm1::Item(const char *name, const QString &caption, const QKeySequence &shortCut) {
@@ -370,4 +393,37 @@ void TForm1::ExporttoaTextFile1Click(TObject *) {
         return;
     if (!WriteLists(ListView1->Items(), SaveDialog1->FileName()))
         ShowErrorDialog(QStringLiteral("File I/O error."));
+}
+
+// ---- Minimise to the tray --------------------------------------------------
+
+void TForm1::FormShow(TObject *) {
+    Application->HideWindow();
+}
+
+void TForm1::WMSyscommand(TWMSysCommand &Message) {
+    if ((Message.CmdType & 0xFFF0) != SC_MINIMIZE) {
+        TForm::WMSyscommand(Message);
+        return;
+    }
+    Application->Minimize();
+    TRAY1->SetVisible(true);
+    // Without a tray to hold the icon, hiding the window would leave no way
+    // back to it: it stays minimised with its taskbar entry instead.
+    if (TRAY1->Visible())
+        Application->HideWindow();
+    Message.Result = 0;
+}
+
+void TForm1::TRAY1LeftDblClick(TObject *, std::uint16_t, std::uint16_t) {
+    Application->Restore();
+    TRAY1->SetVisible(false);
+    Application->HideWindow();
+}
+
+// The window came back from a minimise through its taskbar entry (the tray
+// had refused the icon): the entry goes away again.
+void TForm1::ApplicationRestore(TObject *) {
+    if (!TRAY1->Visible())
+        Application->HideWindow();
 }

@@ -6,6 +6,7 @@
 #include "TListView.h"
 #include "TSaveDialog.h"
 #include "TRegistry.h"
+#include "TRAY.h"
 #include "TSplitter.h"
 
 class QTimer;
@@ -16,6 +17,7 @@ class TForm1 : public TForm {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
 
     // Components, in declared order.
     TListView *ListView1;
@@ -49,6 +51,7 @@ public:
     TSplitter *Splitter1;
     TPopupMenu *PopupMenu3;
     TMenuItem *About1;
+    TTRAY *TRAY1;
 
     // Lists and tasks.
     void Add1Click(TObject *Sender);
@@ -90,6 +93,11 @@ public:
     // Waits this long after the last change before saving in the background.
     static constexpr int BackgroundSaveDelay = 1000;
 
+    // Minimise to the tray and back; the program keeps no taskbar entry.
+    void FormShow(TObject *Sender);
+    void WMSyscommand(TWMSysCommand &Message) override;
+    void TRAY1LeftDblClick(TObject *Sender, std::uint16_t X, std::uint16_t Y);
+
 private:
     void LoadStore(TRegistry &Registry);
     void CreateStore(TRegistry &Registry);
@@ -102,6 +110,8 @@ private:
     void CreateMenus();
     void CreatePanes();
     void CreateSaveDialog();
+    void CreateTray();
+    void ApplicationRestore(TObject *Sender);
     TMenuItem *Item(const char *name, const QString &caption, const QKeySequence &shortCut = {});
 
     TListItem *FCurrentBeforeMove = nullptr;

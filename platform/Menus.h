@@ -79,7 +79,7 @@ public:
     void Add(TMenuItem *item);
     // Shows the menu at a screen point and tracks it until it closes; the
     // chosen item's click runs before this returns.
-    void Popup(int X, int Y);
+    virtual void Popup(int X, int Y);
     QMenu *Menu() const { return FMenu.get(); }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "Exception.h"
+#include "Graphics.h"
 #include "TForm.h"
 
 #include <QApplication>
@@ -9,7 +10,8 @@
 
 TApplication *Application = nullptr;
 
-TApplication::TApplication() {
+TApplication::TApplication()
+    : FIcon(std::make_unique<TIcon>(QIcon(QStringLiteral(":/plenwick/plenwick-16.png")))) {
     Application = this;
     // Only the main form's close ends the program: hiding it to the tray or
     // closing the About box must not.
@@ -31,8 +33,51 @@ void TApplication::SetMainForm(TForm *form) {
 int TApplication::Run() {
     if (!FMainForm)
         return 0;
+    // Showing the main form shows the application window too, unless the
+    // program has hidden it.
+    FWindowVisible = true;
+    FMainForm->SetSkipTaskbar(false);
     FMainForm->Show();
     return QApplication::exec();
+}
+
+void TApplication::Minimize() {
+    if (FMinimized)
+        return;
+    FMinimized = true;
+    FWindowVisible = true;
+    PresentMainForm();
+}
+
+void TApplication::Restore() {
+    if (!FMinimized)
+        return;
+    FMinimized = false;
+    FWindowVisible = true;
+    PresentMainForm();
+    if (OnRestore)
+        OnRestore(nullptr);
+}
+
+void TApplication::HideWindow() {
+    FWindowVisible = false;
+    PresentMainForm();
+}
+
+void TApplication::PresentMainForm() {
+    if (!FMainForm)
+        return;
+    FMainForm->SetSkipTaskbar(!FWindowVisible);
+    if (FMinimized) {
+        if (!FWindowVisible)
+            FMainForm->hide();
+        else if (!FMainForm->isMinimized())
+            FMainForm->showMinimized();
+    } else if (!FMainForm->isVisible()) {
+        FMainForm->Show();
+    } else if (FMainForm->isMinimized()) {
+        FMainForm->setWindowState(FMainForm->windowState() & ~Qt::WindowMinimized);
+    }
 }
 
 QString TApplication::MessageWithStop(const QString &message) {

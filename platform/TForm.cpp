@@ -5,10 +5,21 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHideEvent>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 TForm::TForm(QWidget *parent) : QMainWindow(parent) {
     FBounds = QRect(0, 0, width(), height());
+}
+
+TForm::~TForm() {
+    if (FWatched)
+        FWatched->removeEventFilter(this);
 }
 
 QSize TForm::ClampedSize(QSize size) const {
@@ -85,7 +96,13 @@ void TForm::SetFormStyle(TFormStyle style) {
 
 void TForm::Show() {
     ApplyBounds();
+    // A window that was minimised comes back in its normal state. Leaving
+    // that state maps the window at once, so on X11 it is shown first: Qt
+    // writes the window's states (stay on top) only when it shows it.
+    const bool minimized = windowState() & Qt::WindowMinimized;
     show();
+    if (minimized)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
 }
@@ -105,6 +122,8 @@ bool TForm::event(QEvent *event) {
 
 void TForm::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
+    FSkipTaskbarPending = true;
+    WatchNativeWindow();
     if (event->spontaneous())
         return;
     if (OnShow)
@@ -138,4 +157,138 @@ void TForm::moveEvent(QMoveEvent *event) {
 void TForm::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
     TrackFrame();
+}
+
+void TForm::SetSkipTaskbar(bool skip) {
+    FSkipTaskbar = skip;
+    // Once the window manager has taken the shown window in, it takes the
+    // change at once, also while the window is minimised.
+    if (isVisible() && !FSkipTaskbarPending)
+        SendWindowStates();
+    else
+        FSkipTaskbarPending = true;
+}
+
+// The native window may be new (a change of FormStyle re-creates it), so the
+// one in use now is watched for the moment it is on screen.
+void TForm::WatchNativeWindow() {
+    QWindow *window = windowHandle();
+    if (!window || window == FWatched)
+        return;
+    if (FWatched)
+        FWatched->removeEventFilter(this);
+    FWatched = window;
+    window->installEventFilter(this);
+}
+
+bool TForm::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == FWatched && event->type() == QEvent::Expose && FSkipTaskbarPending &&
+        windowHandle() && windowHandle()->isExposed()) {
+        FSkipTaskbarPending = false;
+        SendWindowStates();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// EWMH: a mapped window's states are changed by client messages to the root
+// window, which the window manager carries out.
+void TForm::SendWindowStates() {
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t *connection = x11->connection();
+    const auto atom = [connection](const char *name) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name),
+            nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return result;
+    };
+    const xcb_atom_t state = atom("_NET_WM_STATE");
+    const xcb_atom_t skip = atom("_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t above = atom("_NET_WM_STATE_ABOVE");
+    if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE || above == XCB_ATOM_NONE)
+        return;
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const auto send = [&](bool on, xcb_atom_t which) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = static_cast<xcb_window_t>(winId());
+        message.type = state;
+        message.data.data32[0] = on ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
+        message.data.data32[1] = which;
+        message.data.data32[2] = 0;
+        message.data.data32[3] = 1; // from an ordinary application
+        xcb_send_event(connection, 0, screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&message));
+    };
+    send(FSkipTaskbar, skip);
+    // A window shown again after it was withdrawn can be taken in by the
+    // window manager before Qt has written its stay-on-top state.
+    send(FFormStyle == fsStayOnTop, above);
+    xcb_flush(connection);
+}
+
+// On X11 the window manager minimises the window itself and Qt only reports
+// the new state; that report becomes the SC_MINIMIZE command. The main
+// window coming back from a minimise the ordinary way restores the
+// application. Both are handled once the state change is over.
+void TForm::changeEvent(QEvent *event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isVisible())
+        return;
+    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+    const bool was = change->oldState() & Qt::WindowMinimized;
+    const bool now = windowState() & Qt::WindowMinimized;
+    const bool main = Application && Application->MainForm() == this;
+    // The application's own minimise and restore are no requests.
+    if (main && Application->IsMinimized() == now)
+        return;
+    QPointer<TForm> self(this);
+    if (!was && now) {
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (!self || !self->isVisible())
+                    return;
+                TWMSysCommand message;
+                message.CmdType = SC_MINIMIZE;
+                Dispatch([&] { self->WMSyscommand(message); });
+            },
+            Qt::QueuedConnection);
+    } else if (was && !now && main) {
+        QMetaObject::invokeMethod(
+            this,
+            [] {
+                if (Application)
+                    Dispatch([] { Application->Restore(); });
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TForm::WMSyscommand(TWMSysCommand &Message) {
+    switch (Message.CmdType & 0xFFF0) {
+    case SC_MINIMIZE:
+        // The main window takes the application down with it.
+        if (Application && Application->MainForm() == this)
+            Application->Minimize();
+        else if (!(windowState() & Qt::WindowMinimized))
+            showMinimized();
+        break;
+    case SC_RESTORE:
+        if (Application && Application->MainForm() == this)
+            Application->Restore();
+        else
+            showNormal();
+        break;
+    case SC_CLOSE:
+        Close();
+        break;
+    default:
+        break;
+    }
 }

@@ -2,7 +2,11 @@
 
 #include <QMainWindow>
 #include <QMargins>
+#include <QPointer>
 #include <QRect>
+#include <QWindow>
+
+#include "Windows.h"
 
 #include <functional>
 
@@ -28,6 +32,7 @@ class TForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TForm(QWidget *parent = nullptr);
+    ~TForm() override;
 
     int Left() const { return Bounds().left(); }
     int Top() const { return Bounds().top(); }
@@ -54,6 +59,18 @@ public:
     // Closes the window as its close button does: OnClose, then the close.
     void Close();
 
+    // Whether the window manager is asked to leave the window out of the
+    // taskbar (on X11 the EWMH state _NET_WM_STATE_SKIP_TASKBAR). Qt rewrites
+    // that state whenever it maps the window, so it is asked again each time
+    // the window is shown or re-created, once it is on screen.
+    bool SkipTaskbar() const { return FSkipTaskbar; }
+    void SetSkipTaskbar(bool skip);
+
+    // The window's system commands. A minimise request of any kind (title
+    // bar button, window menu, the window manager's keys) arrives here as
+    // SC_MINIMIZE. The default carries out each command as usual.
+    virtual void WMSyscommand(TWMSysCommand &Message);
+
     // Raised each time the window is shown.
     TNotifyEvent OnShow;
     // Raised once in a run, when the window first becomes active.
@@ -71,6 +88,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QSize ClampedSize(QSize size) const;
@@ -78,10 +97,15 @@ private:
     void ApplyBounds();
     void TrackFrame();
     void ApplyConstraints();
+    void WatchNativeWindow();
+    void SendWindowStates();
 
     QRect FBounds;
     QMargins FFrame;
     TSizeConstraints FConstraints;
     TFormStyle FFormStyle = fsNormal;
     bool FActivated = false;
+    bool FSkipTaskbar = false;
+    bool FSkipTaskbarPending = false;
+    QPointer<QWindow> FWatched;
 };

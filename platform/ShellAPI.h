@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Windows.h"
+
+#include <cstddef>
+
+constexpr DWORD NIM_ADD = 0;
+constexpr DWORD NIM_MODIFY = 1;
+constexpr DWORD NIM_DELETE = 2;
+
+constexpr UINT NIF_MESSAGE = 1;
+constexpr UINT NIF_ICON = 2;
+constexpr UINT NIF_TIP = 4;
+
+// The notification-area icon record in its first, 88-byte form.
+struct NOTIFYICONDATA {
+    DWORD cbSize;
+    HWND hWnd;
+    UINT uID;
+    UINT uFlags;
+    UINT uCallbackMessage;
+    HICON hIcon;
+    char szTip[64];
+};
+static_assert(sizeof(NOTIFYICONDATA) == 88);
+static_assert(offsetof(NOTIFYICONDATA, cbSize) == 0);
+static_assert(offsetof(NOTIFYICONDATA, hWnd) == 4);
+static_assert(offsetof(NOTIFYICONDATA, uID) == 8);
+static_assert(offsetof(NOTIFYICONDATA, uFlags) == 12);
+static_assert(offsetof(NOTIFYICONDATA, uCallbackMessage) == 16);
+static_assert(offsetof(NOTIFYICONDATA, hIcon) == 20);
+static_assert(offsetof(NOTIFYICONDATA, szTip) == 24);
+
+// Adds, changes or removes a notification-area icon, known by the pair of
+// hWnd and uID. Returns non-zero on success. Mouse actions on an icon come
+// back as its uCallbackMessage, posted to its hWnd with the mouse message
+// in lParam and uID in wParam.
+BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATA *data);
+
+// The shell behind Shell_NotifyIconA. The real one is built on
+// QSystemTrayIcon; tests install one of their own.
+class TNotifyShell {
+public:
+    virtual ~TNotifyShell() = default;
+    virtual BOOL NotifyIcon(DWORD message, const NOTIFYICONDATA &data) = 0;
+};
+
+// Puts a shell in place and returns the one it replaces; nullptr puts the
+// real shell back. The caller keeps ownership of the shell it installs.
+TNotifyShell *SetNotifyShell(TNotifyShell *shell);
