@@ -18,7 +18,7 @@ void PreferX11OnWayland(int argc, char *argv[]) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    if (ShouldPreferX11(qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY"),
-                        qgetenv("QT_QPA_PLATFORM"), arguments))
+    if (ShouldPreferX11(qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY"), qgetenv("QT_QPA_PLATFORM"),
+                        arguments))
         qputenv("QT_QPA_PLATFORM", "xcb");
 }

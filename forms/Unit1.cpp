@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenuBar>
-#include <QTimer>
 #include <QSaveFile>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TForm1 *Form1 = nullptr;
@@ -304,11 +304,21 @@ void TForm1::DeleteTask1Click(TObject *) {
 
 // ---- Menu bar commands that forward to the context menus -------------------
 
-void TForm1::AddNewList1Click(TObject *) { Add1->Click(); }
-void TForm1::DeleteList1Click(TObject *) { DeleteItem1->Click(); }
-void TForm1::AddNewTask2Click(TObject *) { AddNewTask1->Click(); }
-void TForm1::DeleteSelectedTask1Click(TObject *) { DeleteTask1->Click(); }
-void TForm1::Exit1Click(TObject *) { Close(); }
+void TForm1::AddNewList1Click(TObject *) {
+    Add1->Click();
+}
+void TForm1::DeleteList1Click(TObject *) {
+    DeleteItem1->Click();
+}
+void TForm1::AddNewTask2Click(TObject *) {
+    AddNewTask1->Click();
+}
+void TForm1::DeleteSelectedTask1Click(TObject *) {
+    DeleteTask1->Click();
+}
+void TForm1::Exit1Click(TObject *) {
+    Close();
+}
 
 // ---- View options ----------------------------------------------------------
 
@@ -341,8 +351,12 @@ void TForm1::StayOnTop1Click(TObject *) {
 
 // ---- About box -------------------------------------------------------------
 
-void TForm1::About3Click(TObject *) { ovandleabout->ShowModal(); }
-void TForm1::About1Click(TObject *) { ovandleabout->ShowModal(); }
+void TForm1::About3Click(TObject *) {
+    ovandleabout->ShowModal();
+}
+void TForm1::About1Click(TObject *) {
+    ovandleabout->ShowModal();
+}
 
 // ---- Text export -----------------------------------------------------------
 

@@ -4,9 +4,9 @@
 #include "Menus.h"
 #include "TForm.h"
 #include "TListView.h"
-#include "TSaveDialog.h"
-#include "TRegistry.h"
 #include "TRAY.h"
+#include "TRegistry.h"
+#include "TSaveDialog.h"
 #include "TSplitter.h"
 
 class QTimer;

@@ -16,7 +16,9 @@
 namespace {
 const AnsiString MainKey = "Software\\Plenwick\\";
 
-AnsiString ListKey(int i) { return MainKey + AnsiString::number(i); }
+AnsiString ListKey(int i) {
+    return MainKey + AnsiString::number(i);
+}
 } // namespace
 
 void TForm1::PlaceAtScreenCorner() {

@@ -43,8 +43,8 @@ Tovandleabout::Tovandleabout(QWidget *parent) : TDialog(parent) {
 
     Label3 = PlacedLabel(this, "Label3", 8, 152, QStringLiteral("Visit Our Website"), 16,
                          palette().color(QPalette::WindowText));
-    Label4 = PlacedLabel(this, "Label4", 152, 152, QStringLiteral("www.plenwick.example"), 16,
-                         Qt::blue);
+    Label4 =
+        PlacedLabel(this, "Label4", 152, 152, QStringLiteral("www.plenwick.example"), 16, Qt::blue);
     Label5 = PlacedLabel(this, "Label5", 8, 176, QStringLiteral("Email us"), 16,
                          palette().color(QPalette::WindowText));
     Label6 = PlacedLabel(this, "Label6", 152, 176, QStringLiteral("hello@plenwick.example"), 16,

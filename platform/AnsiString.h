@@ -9,5 +9,9 @@
 // shown on screen or typed by the user is converted.
 using AnsiString = QByteArray;
 
-inline QString ToDisplay(const AnsiString &text) { return QString::fromUtf8(text); }
-inline AnsiString FromTyped(const QString &text) { return text.toUtf8(); }
+inline QString ToDisplay(const AnsiString &text) {
+    return QString::fromUtf8(text);
+}
+inline AnsiString FromTyped(const QString &text) {
+    return text.toUtf8();
+}

@@ -7,7 +7,9 @@ TMessageBoxHook &Hook() {
 }
 } // namespace
 
-void SetMessageBoxHook(TMessageBoxHook hook) { Hook() = std::move(hook); }
+void SetMessageBoxHook(TMessageBoxHook hook) {
+    Hook() = std::move(hook);
+}
 
 QMessageBox::StandardButton ShowMessageBox(const TMessageBoxRequest &request) {
     if (Hook())

@@ -16,7 +16,9 @@ TMenuItem::TMenuItem(QObject *owner, const QString &caption, const QKeySequence 
 
 TMenuItem::~TMenuItem() = default;
 
-QAction *TMenuItem::Action() const { return FMenu ? FMenu->menuAction() : FAction; }
+QAction *TMenuItem::Action() const {
+    return FMenu ? FMenu->menuAction() : FAction;
+}
 
 void TMenuItem::SetChecked(bool checked) {
     FChecked = checked;
@@ -53,7 +55,9 @@ void TMenuItem::Triggered() {
 
 TMainMenu::TMainMenu(QObject *owner, QMenuBar *bar) : QObject(owner), FBar(bar) {}
 
-void TMainMenu::Add(TMenuItem *item) { FBar->addAction(item->Action()); }
+void TMainMenu::Add(TMenuItem *item) {
+    FBar->addAction(item->Action());
+}
 
 TPopupMenu::TPopupMenu(QObject *owner) : QObject(owner), FMenu(std::make_unique<QMenu>()) {
     // A menu's last separator is shown as its last line.
@@ -62,6 +66,10 @@ TPopupMenu::TPopupMenu(QObject *owner) : QObject(owner), FMenu(std::make_unique<
 
 TPopupMenu::~TPopupMenu() = default;
 
-void TPopupMenu::Add(TMenuItem *item) { FMenu->addAction(item->Action()); }
+void TPopupMenu::Add(TMenuItem *item) {
+    FMenu->addAction(item->Action());
+}
 
-void TPopupMenu::Popup(int X, int Y) { FMenu->exec(QPoint(X, Y)); }
+void TPopupMenu::Popup(int X, int Y) {
+    FMenu->exec(QPoint(X, Y));
+}

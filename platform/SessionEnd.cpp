@@ -45,6 +45,7 @@ void OnSessionEnd(std::function<void()> handler) {
         for (int signal : {SIGTERM, SIGHUP, SIGINT})
             sigaction(signal, &action, nullptr);
     }
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp,
-                     [](QSessionManager &) { End(); }, Qt::DirectConnection);
+    QObject::connect(
+        qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager &) { End(); },
+        Qt::DirectConnection);
 }

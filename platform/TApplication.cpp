@@ -23,7 +23,9 @@ TApplication::~TApplication() {
         Application = nullptr;
 }
 
-void TApplication::SetTitle(const QString &title) { FTitle = title; }
+void TApplication::SetTitle(const QString &title) {
+    FTitle = title;
+}
 
 void TApplication::SetMainForm(TForm *form) {
     if (!FMainForm)

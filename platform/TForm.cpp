@@ -4,8 +4,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QHideEvent>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QPointer>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
@@ -34,10 +34,18 @@ QSize TForm::ClampedSize(QSize size) const {
             clamp(size.height(), FConstraints.MinHeight, FConstraints.MaxHeight)};
 }
 
-void TForm::SetLeft(int value) { SetBounds(value, Top(), Width(), Height()); }
-void TForm::SetTop(int value) { SetBounds(Left(), value, Width(), Height()); }
-void TForm::SetWidth(int value) { SetBounds(Left(), Top(), value, Height()); }
-void TForm::SetHeight(int value) { SetBounds(Left(), Top(), Width(), value); }
+void TForm::SetLeft(int value) {
+    SetBounds(value, Top(), Width(), Height());
+}
+void TForm::SetTop(int value) {
+    SetBounds(Left(), value, Width(), Height());
+}
+void TForm::SetWidth(int value) {
+    SetBounds(Left(), Top(), value, Height());
+}
+void TForm::SetHeight(int value) {
+    SetBounds(Left(), Top(), Width(), value);
+}
 
 void TForm::SetBounds(int left, int top, int width, int height) {
     FBounds = QRect(QPoint(left, top), ClampedSize(QSize(width, height)));
@@ -51,7 +59,9 @@ void TForm::SetConstraints(const TSizeConstraints &constraints) {
     ApplyBounds();
 }
 
-QRect TForm::Bounds() const { return isVisible() ? frameGeometry() : FBounds; }
+QRect TForm::Bounds() const {
+    return isVisible() ? frameGeometry() : FBounds;
+}
 
 QMargins TForm::FrameMargins() const {
     return windowHandle() ? windowHandle()->frameMargins() : QMargins();
@@ -107,7 +117,9 @@ void TForm::Show() {
     activateWindow();
 }
 
-void TForm::Close() { close(); }
+void TForm::Close() {
+    close();
+}
 
 bool TForm::event(QEvent *event) {
     if (event->type() == QEvent::WindowActivate && !FActivated) {

@@ -33,9 +33,13 @@ void TListItem::SetCaption(const AnsiString &caption) {
     FOwner->CaptionChanged(this);
 }
 
-int TListItem::Index() const { return FOwner->IndexOf(this); }
+int TListItem::Index() const {
+    return FOwner->IndexOf(this);
+}
 
-void TListItem::EditCaption() { FOwner->Owner()->EditItem(this); }
+void TListItem::EditCaption() {
+    FOwner->Owner()->EditItem(this);
+}
 
 TListItems::TListItems(TListView *view) : QAbstractListModel(view), FView(view) {}
 

@@ -40,7 +40,8 @@ public:
         static_cast<QLineEdit *>(editor)->setText(index.data(Qt::EditRole).toString());
     }
     // Called when the edit is accepted, never when it is cancelled.
-    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override {
+    void setModelData(QWidget *editor, QAbstractItemModel *,
+                      const QModelIndex &index) const override {
         FView->AcceptEdit(index, static_cast<QLineEdit *>(editor)->text());
     }
 

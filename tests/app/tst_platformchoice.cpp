@@ -11,15 +11,15 @@ private slots:
         QTest::addColumn<QByteArray>("chosen");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("preferX11");
-        QTest::newRow("wayland with XWayland") << QByteArray("wayland-0") << QByteArray(":0")
-                                               << QByteArray() << QStringList{} << true;
-        QTest::newRow("plain X11") << QByteArray() << QByteArray(":0") << QByteArray()
-                                   << QStringList{} << false;
-        QTest::newRow("wayland without XWayland") << QByteArray("wayland-0") << QByteArray()
-                                                  << QByteArray() << QStringList{} << false;
+        QTest::newRow("wayland with XWayland")
+            << QByteArray("wayland-0") << QByteArray(":0") << QByteArray() << QStringList{} << true;
+        QTest::newRow("plain X11")
+            << QByteArray() << QByteArray(":0") << QByteArray() << QStringList{} << false;
+        QTest::newRow("wayland without XWayland")
+            << QByteArray("wayland-0") << QByteArray() << QByteArray() << QStringList{} << false;
         QTest::newRow("platform chosen in the environment")
-            << QByteArray("wayland-0") << QByteArray(":0") << QByteArray("wayland")
-            << QStringList{} << false;
+            << QByteArray("wayland-0") << QByteArray(":0") << QByteArray("wayland") << QStringList{}
+            << false;
         QTest::newRow("platform chosen on the command line")
             << QByteArray("wayland-0") << QByteArray(":0") << QByteArray()
             << QStringList{"-platform", "wayland"} << false;

@@ -125,8 +125,8 @@ void TestMainWindow::boundsAreClampedToConstraints_data() {
     QTest::newRow("narrow and tall") << QRect(10, 20, 150, 700) << QRect(10, 20, 200, 600);
     QTest::newRow("wide and short") << QRect(10, 20, 900, 100) << QRect(10, 20, 600, 350);
     QTest::newRow("inside") << QRect(10, 20, 300, 400) << QRect(10, 20, 300, 400);
-    QTest::newRow("far outside the screen") << QRect(-5000, 9000, 203, 412)
-                                            << QRect(-5000, 9000, 203, 412);
+    QTest::newRow("far outside the screen")
+        << QRect(-5000, 9000, 203, 412) << QRect(-5000, 9000, 203, 412);
 }
 
 void TestMainWindow::boundsAreClampedToConstraints() {
@@ -232,11 +232,14 @@ void TestMainWindow::errorBoxAppendsFullStop_data() {
     QTest::addColumn<QString>("shown");
     QTest::newRow("letter") << "Cannot make a visible window modal"
                             << "Cannot make a visible window modal.";
-    QTest::newRow("bracket") << "List index out of bounds (3)" << "List index out of bounds (3)";
+    QTest::newRow("bracket") << "List index out of bounds (3)"
+                             << "List index out of bounds (3)";
     QTest::newRow("apostrophe") << "Failed to get data for 'Tasks'"
                                 << "Failed to get data for 'Tasks'";
-    QTest::newRow("full stop") << "Done." << "Done.";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestMainWindow::errorBoxAppendsFullStop() {

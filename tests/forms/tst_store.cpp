@@ -12,7 +12,9 @@
 namespace {
 const AnsiString Main = "Software\\Plenwick\\";
 
-QString StoreFile() { return TRegistry::FileName(HKEY_LOCAL_MACHINE); }
+QString StoreFile() {
+    return TRegistry::FileName(HKEY_LOCAL_MACHINE);
+}
 
 // A store file with the main key's values and the given lists' lines.
 QByteArray Store(const QByteArray &mainValues, const QByteArray &lists = {}) {
@@ -91,15 +93,14 @@ void TestStore::firstRunWritesTheDefaults() {
         QCOMPARE(s.integer("sortlist1"), 1);
         QCOMPARE(s.integer("sortlist2"), 1);
         QCOMPARE(s.integer("stayontop"), 1);
-        QCOMPARE(QRect(s.integer("Left"), s.integer("Top"), s.integer("Width"),
-                       s.integer("Height")),
-                 f.form->Bounds());
+        QCOMPARE(
+            QRect(s.integer("Left"), s.integer("Top"), s.integer("Width"), s.integer("Height")),
+            f.form->Bounds());
         QCOMPARE(s.integer("Width"), 203);
         QCOMPARE(s.integer("Height"), 412);
     }
-    QCOMPARE(QFile::permissions(StoreFile()),
-             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                 QFileDevice::WriteUser);
+    QCOMPARE(QFile::permissions(StoreFile()), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadUser | QFileDevice::WriteUser);
     // A start after a first run that never closed finds sorting on.
     FormFixture again(home.path());
     QVERIFY(again.form->Sorted1->Checked());
@@ -249,10 +250,9 @@ void TestStore::loadEdgeCases() {
 void TestStore::listCountLargerThanTheSubkeys() {
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    WriteFile(StoreFile(),
-              Store("\"No Lists\"=dword:00000003\n" + Bounds +
-                        "\"sortlist1\"=dword:00000000\n\"stayontop\"=dword:00000001\n",
-                    List(0, "\"Name\"=\"A\"\n\"Tasks\"=dword:00000001\n\"0\"=\"a\"")));
+    WriteFile(StoreFile(), Store("\"No Lists\"=dword:00000003\n" + Bounds +
+                                     "\"sortlist1\"=dword:00000000\n\"stayontop\"=dword:00000001\n",
+                                 List(0, "\"Name\"=\"A\"\n\"Tasks\"=dword:00000001\n\"0\"=\"a\"")));
     FormFixture f(home.path());
     QCOMPARE(f.lists(), (QStringList{"A", ""}));
     QCOMPARE(f.messages.size(), size_t(1));
@@ -395,8 +395,7 @@ void TestStore::boundsOffEveryScreenPlaceTheWindowInTheCorner() {
                                  "\"stayontop\"=dword:00000001\n"));
     FormFixture f(home.path());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QCOMPARE(f.form->Bounds(),
-             QRect(screen.width() - 300, screen.height() - 450 - 28, 300, 450));
+    QCOMPARE(f.form->Bounds(), QRect(screen.width() - 300, screen.height() - 450 - 28, 300, 450));
 }
 
 void TestStore::closeWithoutActivationKeepsTheStore() {

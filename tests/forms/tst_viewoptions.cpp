@@ -159,8 +159,8 @@ void TestViewOptions::aboutBox() {
     QVERIFY(escapeKeptItOpen);
     QVERIFY(!box->isVisible());
     const QRect screen = box->screen()->geometry();
-    QCOMPARE(firstPlace, QPoint((screen.width() - box->width()) / 2,
-                                (screen.height() - box->height()) / 2));
+    QCOMPARE(firstPlace,
+             QPoint((screen.width() - box->width()) / 2, (screen.height() - box->height()) / 2));
 
     // Shown again, it stands where the user left it.
     box->move(40, 50);

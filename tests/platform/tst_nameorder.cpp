@@ -26,8 +26,9 @@ void TestNameOrder::sortsAlphabeticallyLowerCaseFirstEmptyFirst_data() {
 void TestNameOrder::sortsAlphabeticallyLowerCaseFirstEmptyFirst() {
     QFETCH(QList<QByteArray>, names);
     QFETCH(QList<QByteArray>, expected);
-    std::stable_sort(names.begin(), names.end(),
-                     [](const QByteArray &a, const QByteArray &b) { return NameOrder::Compare(a, b) < 0; });
+    std::stable_sort(names.begin(), names.end(), [](const QByteArray &a, const QByteArray &b) {
+        return NameOrder::Compare(a, b) < 0;
+    });
     QCOMPARE(names, expected);
 }
 
