@@ -64,7 +64,13 @@ QRect TForm::Bounds() const {
 }
 
 QMargins TForm::FrameMargins() const {
-    return windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QWindow *window = windowHandle();
+    const QMargins margins = window ? window->frameMargins() : QMargins();
+    // Shown again after it was hidden, a window has no frame until the
+    // window manager frames it anew; until then it is taken to keep its own.
+    if (margins.isNull() && window && !window->isExposed())
+        return FFrame;
+    return margins;
 }
 
 // Qt's size limits and sizes are those of the client area: the outer ones
@@ -194,10 +200,14 @@ void TForm::WatchNativeWindow() {
 }
 
 bool TForm::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == FWatched && event->type() == QEvent::Expose && FSkipTaskbarPending &&
-        windowHandle() && windowHandle()->isExposed()) {
-        FSkipTaskbarPending = false;
-        SendWindowStates();
+    if (watched == FWatched && event->type() == QEvent::Expose && windowHandle() &&
+        windowHandle()->isExposed()) {
+        // The frame can change without the window moving: check it here too.
+        TrackFrame();
+        if (FSkipTaskbarPending) {
+            FSkipTaskbarPending = false;
+            SendWindowStates();
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

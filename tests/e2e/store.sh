@@ -18,7 +18,18 @@ value() { # name: a dword of the main key, in decimal
     echo $((16#$hex))
 }
 
-type_line() { xdotool type --delay 15 "$1"; xdotool key Return; sleep 0.3; }
+type_line() { sleep 0.3; xdotool type --delay 15 "$1"; xdotool key Return; sleep 0.4; }
+
+# Waits until the window's outer bounds are the expected ones; prints the last.
+settled_bounds() { # id expected
+    local b
+    for _ in $(seq 50); do
+        b=$(outer_bounds "$1")
+        [ "$b" = "$2" ] && break
+        sleep 0.1
+    done
+    echo "$b"
+}
 
 # First run: the defaults, with the corner placement.
 start_app "$program"
@@ -46,8 +57,7 @@ grep -q '"Name"="Work"' "$store" || fail "Work was not stored"
 # Second run: the same lists and tasks, the same bounds.
 start_app "$program"
 id=$(wait_window Plenwick) || fail "no window on the second run"
-sleep 0.7
-after=$(outer_bounds "$id")
+after=$(settled_bounds "$id" "$before")
 [ "$after" = "$before" ] || fail "window came back at $after, left at $before"
 import -window root "$artifacts/store-second-run.png"
 
