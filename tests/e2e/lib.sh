@@ -10,12 +10,14 @@ E2E_FAILURE_SHOT=""
 
 e2e_cleanup() {
     local status=$? pid
+    set +e
     if [ "$status" -ne 0 ] && [ -n "$E2E_FAILURE_SHOT" ] && [ -n "${DISPLAY:-}" ]; then
         import -window root "$E2E_FAILURE_SHOT" 2>/dev/null && echo "screenshot: $E2E_FAILURE_SHOT"
     fi
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
         pid=${E2E_PIDS[i]}
-        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
     done
     rm -rf "$E2E_TMP"
     exit "$status"
