@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 TForm1 *Form1 = nullptr;
@@ -38,11 +39,15 @@ TForm1::TForm1(QWidget *parent) : TForm(parent) {
     FSaveTimer->setSingleShot(true);
     FSaveTimer->setInterval(BackgroundSaveDelay);
     connect(FSaveTimer, &QTimer::timeout, this, &TForm1::BackgroundSave);
+    FSaver = new QThreadPool(this);
+    FSaver->setMaxThreadCount(1);
 
     OnActivate = [this](TObject *Sender) { FormActivate(Sender); };
     OnClose = [this](TObject *Sender, TCloseAction &Action) { FormClose(Sender, Action); };
     OnBoundsChanged = [this](TObject *) { StoreChanged(); };
 }
+
+TForm1::~TForm1() { FSaver->waitForDone(); }
 
 TMenuItem *TForm1::Item(const char *name, const QString &caption, const QKeySequence &shortCut) {
     auto *item = new TMenuItem(this, caption, shortCut);
