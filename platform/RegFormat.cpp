@@ -22,7 +22,8 @@ private:
     [[noreturn]] void Fail(const QString &reason) const {
         throw ERegistryFileError(FFileName, FLine, reason);
     }
-    QList<QByteArray> Lines(const QByteArray &bytes);
+    // Fills FText and returns its lines, as views into it.
+    QList<QByteArrayView> Lines(const QByteArray &bytes);
     void KeyLine(const QByteArray &line);
     void ValueLine(QByteArray line);
     AnsiString QuotedText(const QByteArray &line, qsizetype &pos, const char *what) const;
@@ -36,13 +37,14 @@ private:
     std::unique_ptr<RegKey> FRoot;
     RegKey *FKey = nullptr;
     bool FInDeletedKey = false;
-    QList<QByteArray> FLines;
+    QByteArray FText;
+    QList<QByteArrayView> FLines;
     qsizetype FIndex = 0;
 };
 
 // Splits the file into lines of UTF-8, decoding a UTF-16LE file first.
-QList<QByteArray> Reader::Lines(const QByteArray &bytes) {
-    QByteArray text;
+QList<QByteArrayView> Reader::Lines(const QByteArray &bytes) {
+    QByteArray &text = FText;
     if (bytes.startsWith("\xFF\xFE")) {
         FLine = 1;
         if (bytes.size() % 2 != 0)
@@ -74,7 +76,7 @@ QList<QByteArray> Reader::Lines(const QByteArray &bytes) {
     } else {
         text = bytes;
     }
-    QList<QByteArray> lines;
+    QList<QByteArrayView> lines;
     // Read through a pointer: indexing the (non-const) array would check
     // for sharing at every byte.
     const char *const data = text.constData();
@@ -83,13 +85,13 @@ QList<QByteArray> Reader::Lines(const QByteArray &bytes) {
     for (qsizetype i = 0; i < size; ++i) {
         if (data[i] != '\n' && data[i] != '\r')
             continue;
-        lines.append(text.mid(start, i - start));
+        lines.append(QByteArrayView(data + start, i - start));
         if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     if (start < size)
-        lines.append(text.mid(start));
+        lines.append(QByteArrayView(data + start, size - start));
     return lines;
 }
 
@@ -97,7 +99,7 @@ std::unique_ptr<RegKey> Reader::Read(const QByteArray &bytes) {
     FRoot = std::make_unique<RegKey>(FRootName);
     FLines = Lines(bytes);
     FLine = 1;
-    const QByteArray header = FLines.isEmpty() ? QByteArray() : FLines.first().trimmed();
+    const QByteArrayView header = FLines.isEmpty() ? QByteArrayView() : FLines.first().trimmed();
     if (header == Regedit5)
         FUnicodeHex = true;
     else if (header != Regedit4)
@@ -105,7 +107,9 @@ std::unique_ptr<RegKey> Reader::Read(const QByteArray &bytes) {
                             "\"Windows Registry Editor Version 5.00\""));
     for (FIndex = 1; FIndex < FLines.size(); ++FIndex) {
         FLine = static_cast<int>(FIndex) + 1;
-        const QByteArray line = FLines[FIndex].trimmed();
+        // Each line is copied only while it is read, so that the copies do
+        // not stay between the values in memory.
+        const QByteArray line = FLines[FIndex].trimmed().toByteArray();
         if (line.isEmpty() || line.startsWith(';'))
             continue;
         if (line.startsWith('['))
