@@ -14,6 +14,10 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 const AnsiString MainKey = "Software\\Plenwick\\";
 
@@ -64,6 +68,12 @@ void TForm1::FormActivate(TObject *) {
     else
         CreateStore(*Registry);
     Registry->Release();
+    Registry.reset();
+#ifdef __GLIBC__
+    // The file's text and its key tree are gone now; the allocator keeps the
+    // pages they took unless asked to hand them back.
+    malloc_trim(0);
+#endif
     FLoadIncomplete = false;
     if (ListView1->Items()->Count() > 0) {
         CurrentList = 0;
