@@ -255,8 +255,9 @@ int Store(int runs, const QStringList &stores) {
                 t.restart();
                 QMetaObject::invokeMethod(w.SaveTimer(), "timeout", Qt::DirectConnection);
                 const double tg = Ms(t);
+                // Polled with sleeps, leaving the cores to the saver.
                 while (Inode(StorePath()) == before)
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                    QThread::msleep(1);
                 const double tb = Ms(t);
                 if (i > 0) {
                     l.push_back(tl);
