@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QMenuBar>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -40,6 +41,8 @@ TForm1::TForm1(QWidget *parent) : TForm(parent) {
     FSaveTimer->setSingleShot(true);
     FSaveTimer->setInterval(BackgroundSaveDelay);
     connect(FSaveTimer, &QTimer::timeout, this, &TForm1::BackgroundSave);
+    FSaver = new QThreadPool(this);
+    FSaver->setMaxThreadCount(1);
 
     OnActivate = [this](TObject *Sender) { FormActivate(Sender); };
     OnClose = [this](TObject *Sender, TCloseAction &Action) { FormClose(Sender, Action); };
@@ -50,6 +53,7 @@ TForm1::TForm1(QWidget *parent) : TForm(parent) {
 }
 
 TForm1::~TForm1() {
+    FSaver->waitForDone();
     if (Application)
         Application->OnRestore = nullptr;
 }

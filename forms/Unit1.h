@@ -9,6 +9,13 @@
 #include "TSaveDialog.h"
 #include "TSplitter.h"
 
+#include <QList>
+#include <QRect>
+
+#include <atomic>
+#include <utility>
+
+class QThreadPool;
 class QTimer;
 
 // The main window: the list pane above, the splitter, the task pane below,
@@ -17,6 +24,7 @@ class TForm1 : public TForm {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
+    // Waits for a background save that is still writing.
     ~TForm1() override;
 
     // Components, in declared order.
@@ -99,8 +107,21 @@ public:
     void TRAY1LeftDblClick(TObject *Sender, std::uint16_t X, std::uint16_t Y);
 
 private:
+    // What a save writes, taken from the window at one moment. The texts are
+    // shared with the panes' rows, so taking it copies no text.
+    struct TStoreSnapshot {
+        QRect Bounds;
+        bool Sorted = false;
+        bool StayOnTop = false;
+        // Keep the file as it is before replacing it (see FLoadIncomplete).
+        bool KeepBackup = false;
+        QList<std::pair<AnsiString, QList<AnsiString>>> Lists;
+    };
+
     void LoadStore(TRegistry &Registry);
     void CreateStore(TRegistry &Registry);
+    TStoreSnapshot TakeSnapshot();
+    void WriteStore(const TStoreSnapshot &Snapshot);
     void SaveStore();
     void StoreChanged();
     void BackgroundSave();
@@ -119,8 +140,11 @@ private:
     // Set once the store was read or created: only then may a save replace it.
     bool FStoreLoaded = false;
     // The last load stopped at an error: the store holds lists the panes lack.
-    bool FLoadIncomplete = false;
+    // Set again by a background save whose backup failed.
+    std::atomic<bool> FLoadIncomplete = false;
     QTimer *FSaveTimer = nullptr;
+    // One thread that writes background saves, one at a time and in order.
+    QThreadPool *FSaver = nullptr;
 };
 
 extern TForm1 *Form1;

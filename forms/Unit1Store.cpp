@@ -11,7 +11,12 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 const AnsiString MainKey = "Software\\Plenwick\\";
@@ -65,6 +70,12 @@ void TForm1::FormActivate(TObject *) {
     else
         CreateStore(*Registry);
     Registry->Release();
+    Registry.reset();
+#ifdef __GLIBC__
+    // The file's text and its key tree are gone now; the allocator keeps the
+    // pages they took unless asked to hand them back.
+    malloc_trim(0);
+#endif
     FLoadIncomplete = false;
     if (ListView1->Items()->Count() > 0) {
         CurrentList = 0;
@@ -123,37 +134,64 @@ void TForm1::CreateStore(TRegistry &Registry) {
     Registry.CloseKey();
 }
 
-void TForm1::SaveStore() {
+TForm1::TStoreSnapshot TForm1::TakeSnapshot() {
+    TStoreSnapshot snapshot;
+    snapshot.Bounds = QRect(Left(), Top(), Width(), Height());
+    snapshot.Sorted = SortList1->Checked();
+    snapshot.StayOnTop = StayOnTop1->Checked();
     // A load that stopped at an error left lists in the store that the panes
-    // lack: keep that file before the first save replaces it.
-    if (FLoadIncomplete) {
-        TRegistry::KeepBackup(HKEY_LOCAL_MACHINE);
-        FLoadIncomplete = false;
+    // lack: that file is kept before the first save replaces it.
+    snapshot.KeepBackup = FLoadIncomplete.exchange(false);
+    const TListItems *rows = ListView1->Items();
+    snapshot.Lists.reserve(rows->Count());
+    for (int i = 0; i < rows->Count(); ++i) {
+        const TListItem *list = rows->Item(i);
+        snapshot.Lists.append({list->Caption(), list->SubItems().List()});
+    }
+    return snapshot;
+}
+
+// Runs on the GUI thread for the close's save and on the saver's thread for
+// a background save; it touches no widget.
+void TForm1::WriteStore(const TStoreSnapshot &Snapshot) {
+    if (Snapshot.KeepBackup) {
+        try {
+            TRegistry::KeepBackup(HKEY_LOCAL_MACHINE);
+        } catch (...) {
+            // No backup, no save: the next save tries both again.
+            FLoadIncomplete = true;
+            throw;
+        }
     }
     TRegistry Registry;
     Registry.SetRootKey(HKEY_LOCAL_MACHINE);
     Registry.DeleteKey(MainKey);
     Registry.OpenKey(MainKey, true);
-    TListItems *rows = ListView1->Items();
-    Registry.WriteInteger("No Lists", rows->Count());
-    Registry.WriteInteger("Left", Left());
-    Registry.WriteInteger("Top", Top());
-    Registry.WriteInteger("Width", Width());
-    Registry.WriteInteger("Height", Height());
-    Registry.WriteBool("sortlist1", SortList1->Checked());
-    Registry.WriteBool("stayontop", StayOnTop1->Checked());
+    Registry.WriteInteger("No Lists", static_cast<int>(Snapshot.Lists.size()));
+    Registry.WriteInteger("Left", Snapshot.Bounds.left());
+    Registry.WriteInteger("Top", Snapshot.Bounds.top());
+    Registry.WriteInteger("Width", Snapshot.Bounds.width());
+    Registry.WriteInteger("Height", Snapshot.Bounds.height());
+    Registry.WriteBool("sortlist1", Snapshot.Sorted);
+    Registry.WriteBool("stayontop", Snapshot.StayOnTop);
     Registry.CloseKey();
-    for (int i = 0; i < rows->Count(); ++i) {
-        const TListItem *list = rows->Item(i);
-        Registry.OpenKey(ListKey(i), true);
-        Registry.WriteString("Name", list->Caption());
-        const TStrings &tasks = list->SubItems();
-        Registry.WriteInteger("Tasks", tasks.Count());
-        for (int j = 0; j < tasks.Count(); ++j)
-            Registry.WriteString(AnsiString::number(j), tasks.Strings(j));
+    for (qsizetype i = 0; i < Snapshot.Lists.size(); ++i) {
+        const auto &[name, tasks] = Snapshot.Lists[i];
+        Registry.OpenKey(ListKey(static_cast<int>(i)), true);
+        Registry.WriteString("Name", name);
+        Registry.WriteInteger("Tasks", static_cast<int>(tasks.size()));
+        for (qsizetype j = 0; j < tasks.size(); ++j)
+            Registry.WriteString(AnsiString::number(j), tasks[j]);
         Registry.CloseKey();
     }
     Registry.Release();
+}
+
+// The close's save and the one when asked to end: after any background save
+// still writing, and on this thread, so that its outcome is known here.
+void TForm1::SaveStore() {
+    FSaver->waitForDone();
+    WriteStore(TakeSnapshot());
 }
 
 void TForm1::FormClose(TObject *, TCloseAction &Action) {
@@ -183,13 +221,16 @@ void TForm1::StoreChanged() {
 }
 
 // The close's own save, run quietly: a failure is tried again with the next
-// change and reported by the close.
+// change and reported by the close. The lists are taken here, at once; the
+// file is written on the saver's thread, so the window never waits for it.
 void TForm1::BackgroundSave() {
-    try {
-        SaveStore();
-    } catch (const std::exception &e) {
-        qWarning("Plenwick: background save failed: %s", e.what());
-    }
+    FSaver->start([this, snapshot = TakeSnapshot()] {
+        try {
+            WriteStore(snapshot);
+        } catch (const std::exception &e) {
+            qWarning("Plenwick: background save failed: %s", e.what());
+        }
+    });
 }
 
 void TForm1::EndSession() {

@@ -22,7 +22,8 @@ private:
     [[noreturn]] void Fail(const QString &reason) const {
         throw ERegistryFileError(FFileName, FLine, reason);
     }
-    QList<QByteArray> Lines(const QByteArray &bytes);
+    // Fills FText and returns its lines, as views into it.
+    QList<QByteArrayView> Lines(const QByteArray &bytes);
     void KeyLine(const QByteArray &line);
     void ValueLine(QByteArray line);
     AnsiString QuotedText(const QByteArray &line, qsizetype &pos, const char *what) const;
@@ -36,13 +37,14 @@ private:
     std::unique_ptr<RegKey> FRoot;
     RegKey *FKey = nullptr;
     bool FInDeletedKey = false;
-    QList<QByteArray> FLines;
+    QByteArray FText;
+    QList<QByteArrayView> FLines;
     qsizetype FIndex = 0;
 };
 
 // Splits the file into lines of UTF-8, decoding a UTF-16LE file first.
-QList<QByteArray> Reader::Lines(const QByteArray &bytes) {
-    QByteArray text;
+QList<QByteArrayView> Reader::Lines(const QByteArray &bytes) {
+    QByteArray &text = FText;
     if (bytes.startsWith("\xFF\xFE")) {
         FLine = 1;
         if (bytes.size() % 2 != 0)
@@ -74,18 +76,22 @@ QList<QByteArray> Reader::Lines(const QByteArray &bytes) {
     } else {
         text = bytes;
     }
-    QList<QByteArray> lines;
+    QList<QByteArrayView> lines;
+    // Read through a pointer: indexing the (non-const) array would check
+    // for sharing at every byte.
+    const char *const data = text.constData();
+    const qsizetype size = text.size();
     qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n' && text[i] != '\r')
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] != '\n' && data[i] != '\r')
             continue;
-        lines.append(text.mid(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+        lines.append(QByteArrayView(data + start, i - start));
+        if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
-    if (start < text.size())
-        lines.append(text.mid(start));
+    if (start < size)
+        lines.append(QByteArrayView(data + start, size - start));
     return lines;
 }
 
@@ -93,7 +99,7 @@ std::unique_ptr<RegKey> Reader::Read(const QByteArray &bytes) {
     FRoot = std::make_unique<RegKey>(FRootName);
     FLines = Lines(bytes);
     FLine = 1;
-    const QByteArray header = FLines.isEmpty() ? QByteArray() : FLines.first().trimmed();
+    const QByteArrayView header = FLines.isEmpty() ? QByteArrayView() : FLines.first().trimmed();
     if (header == Regedit5)
         FUnicodeHex = true;
     else if (header != Regedit4)
@@ -101,7 +107,9 @@ std::unique_ptr<RegKey> Reader::Read(const QByteArray &bytes) {
                             "\"Windows Registry Editor Version 5.00\""));
     for (FIndex = 1; FIndex < FLines.size(); ++FIndex) {
         FLine = static_cast<int>(FIndex) + 1;
-        const QByteArray line = FLines[FIndex].trimmed();
+        // Each line is copied only while it is read, so that the copies do
+        // not stay between the values in memory.
+        const QByteArray line = FLines[FIndex].trimmed().toByteArray();
         if (line.isEmpty() || line.startsWith(';'))
             continue;
         if (line.startsWith('['))
@@ -150,19 +158,29 @@ void Reader::SkipSpaces(const QByteArray &s, qsizetype &pos) {
 
 AnsiString Reader::QuotedText(const QByteArray &line, qsizetype &pos, const char *what) const {
     AnsiString text;
-    for (++pos; pos < line.size(); ++pos) {
-        const char c = line[pos];
-        if (c == '"') {
-            ++pos;
+    const char *const begin = line.constData();
+    const char *const end = begin + line.size();
+    // Runs of plain characters are copied whole, up to the next quote or
+    // backslash.
+    for (const char *p = begin + pos + 1; p < end;) {
+        const char *stop = p;
+        while (stop < end && *stop != '"' && *stop != '\\')
+            ++stop;
+        text.append(p, stop - p);
+        if (stop == end)
+            break;
+        if (*stop == '"') {
+            pos = stop + 1 - begin;
             return text;
         }
-        if (c == '\\') {
-            if (pos + 1 >= line.size() || (line[pos + 1] != '\\' && line[pos + 1] != '"'))
-                Fail(QStringLiteral("unknown escape in the %1").arg(QLatin1String(what)));
-            ++pos;
+        if (stop + 1 >= end || (stop[1] != '\\' && stop[1] != '"')) {
+            pos = stop - begin;
+            Fail(QStringLiteral("unknown escape in the %1").arg(QLatin1String(what)));
         }
-        text += line[pos];
+        text += stop[1];
+        p = stop + 2;
     }
+    pos = line.size();
     Fail(QStringLiteral("the %1 has no closing quote").arg(QLatin1String(what)));
 }
 
@@ -280,13 +298,17 @@ void Reader::ValueLine(QByteArray line) {
 
 // ---- Writing ---------------------------------------------------------------
 
-void AppendQuoted(QByteArray &out, const QByteArray &text) {
+void AppendQuoted(QByteArray &out, QByteArrayView text) {
     out += '"';
-    for (char c : text) {
-        if (c == '\\' || c == '"')
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' || text[i] == '"') {
+            out.append(text.sliced(start, i - start));
             out += '\\';
-        out += c;
+            start = i;
+        }
     }
+    out.append(text.sliced(start));
     out += '"';
 }
 
@@ -295,7 +317,7 @@ void AppendQuoted(QByteArray &out, const QByteArray &text) {
 bool IsPlainText(const QByteArray &data) {
     if (!data.endsWith('\0'))
         return false;
-    const QByteArray text = data.first(data.size() - 1);
+    const QByteArrayView text = QByteArrayView(data).first(data.size() - 1);
     for (char c : text) {
         if (c == '\0' || IsControl(static_cast<unsigned char>(c)))
             return false;
@@ -330,7 +352,7 @@ void WriteValue(QByteArray &out, const RegValue &value) {
         AppendQuoted(out, value.Name);
     out += '=';
     if (value.Type == REG_SZ && IsPlainText(value.Data)) {
-        AppendQuoted(out, value.Data.first(value.Data.size() - 1));
+        AppendQuoted(out, QByteArrayView(value.Data).first(value.Data.size() - 1));
     } else if (value.Type == REG_DWORD && value.Data.size() == 4) {
         quint32 number = 0;
         for (int i = 3; i >= 0; --i)

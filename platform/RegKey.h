@@ -69,4 +69,4 @@ private:
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no
 // surrogates, nothing above U+10FFFF).
-bool IsValidUtf8(const QByteArray &bytes);
+bool IsValidUtf8(QByteArrayView bytes);

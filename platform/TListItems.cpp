@@ -30,7 +30,14 @@ void TStrings::Delete(int index) {
 
 void TListItem::SetCaption(const AnsiString &caption) {
     FCaption = caption;
+    FSortKey.reset();
     FOwner->CaptionChanged(this);
+}
+
+const QCollatorSortKey &TListItem::SortKey() const {
+    if (!FSortKey)
+        FSortKey = NameOrder::Key(FCaption);
+    return *FSortKey;
 }
 
 int TListItem::Index() const {
@@ -129,7 +136,7 @@ void TListItems::CaptionChanged(TListItem *item) {
         return;
     }
     if (FSorted) {
-        AlphaSort();
+        AlphaSortChanged(item);
         return;
     }
     if (FUpdateCount == 0) {
@@ -140,7 +147,7 @@ void TListItems::CaptionChanged(TListItem *item) {
 
 void TListItems::AlphaSort() {
     struct Keyed {
-        QCollatorSortKey key;
+        const QCollatorSortKey *key;
         std::unique_ptr<TListItem> row;
         int from;
     };
@@ -149,9 +156,9 @@ void TListItems::AlphaSort() {
     std::vector<Keyed> keyed;
     keyed.reserve(FRows.size());
     for (size_t i = 0; i < FRows.size(); ++i)
-        keyed.push_back({NameOrder::Key(FRows[i]->Caption()), std::move(FRows[i]), int(i)});
+        keyed.push_back({&FRows[i]->SortKey(), std::move(FRows[i]), int(i)});
     std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const Keyed &a, const Keyed &b) { return a.key.compare(b.key) < 0; });
+                     [](const Keyed &a, const Keyed &b) { return a.key->compare(*b.key) < 0; });
 
     QModelIndexList from, to;
     for (size_t i = 0; i < keyed.size(); ++i) {
@@ -164,6 +171,65 @@ void TListItems::AlphaSort() {
     }
     if (FUpdateCount == 0) {
         changePersistentIndexList(from, to);
+        emit layoutChanged();
+    }
+}
+
+void TListItems::AlphaSortChanged(TListItem *changed) {
+    const int from = changed->Index();
+    const int count = Count();
+    // The other rows, in their order: the changed one left out.
+    const auto other = [&](int k) {
+        return FRows[static_cast<size_t>(k < from ? k : k + 1)].get();
+    };
+    for (int k = 1; k + 1 < count; ++k) {
+        if (other(k)->SortKey().compare(other(k - 1)->SortKey()) < 0) {
+            AlphaSort();
+            return;
+        }
+    }
+    // A stable sort puts the row after the others that sort before it, and
+    // among those of an equal name, where it stood.
+    const QCollatorSortKey &key = changed->SortKey();
+    int lo = 0, hi = count - 1;
+    while (lo < hi) { // the first other row that does not sort before it
+        const int mid = (lo + hi) / 2;
+        if (other(mid)->SortKey().compare(key) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    int end = lo, last = count - 1;
+    while (end < last) { // the first other row that sorts after it
+        const int mid = (end + last) / 2;
+        if (key.compare(other(mid)->SortKey()) < 0)
+            last = mid;
+        else
+            end = mid + 1;
+    }
+    MoveRow(from, std::clamp(from, lo, end));
+}
+
+// Moves one row, telling the view as a sort does.
+void TListItems::MoveRow(int from, int to) {
+    if (FUpdateCount == 0)
+        emit layoutAboutToBeChanged();
+    QModelIndexList before, after;
+    const auto first = FRows.begin();
+    if (from < to)
+        std::rotate(first + from, first + from + 1, first + to + 1);
+    else if (to < from)
+        std::rotate(first + to, first + from, first + from + 1);
+    // The rows between the two places move one step towards the old place.
+    const int step = from < to ? 1 : -1;
+    for (int i = std::min(from, to); i <= std::max(from, to); ++i) {
+        const int was = i == to ? from : i + step;
+        FRows[static_cast<size_t>(i)]->FIndexHint = i;
+        before.append(index(was));
+        after.append(index(i));
+    }
+    if (FUpdateCount == 0) {
+        changePersistentIndexList(before, after);
         emit layoutChanged();
     }
 }

@@ -5,7 +5,10 @@
 #include <QAbstractListModel>
 #include <QList>
 
+#include <QCollatorSortKey>
+
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TListItems;
@@ -49,10 +52,14 @@ public:
 
 private:
     friend class TListItems;
+    // The caption's collation key, made when a sort first needs it.
+    const QCollatorSortKey &SortKey() const;
+
     TListItems *FOwner;
     AnsiString FCaption;
     TStrings FSubItems;
     mutable int FIndexHint = 0;
+    mutable std::optional<QCollatorSortKey> FSortKey;
 };
 
 // The rows of a list view, as the model that the view shows.
@@ -80,6 +87,9 @@ public:
     bool Sorted() const { return FSorted; }
     // Puts all rows into name order; rows of equal names keep their order.
     void AlphaSort();
+    // The same order as AlphaSort() after the caption of one row changed:
+    // when every other row is in order already, only that row moves.
+    void AlphaSortChanged(TListItem *changed);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -89,6 +99,7 @@ public:
 private:
     friend class TListItem;
     void CaptionChanged(TListItem *item);
+    void MoveRow(int from, int to);
 
     TListView *FView;
     std::vector<std::unique_ptr<TListItem>> FRows;

@@ -1,7 +1,10 @@
 #include "Exception.h"
+#include "NameOrder.h"
 #include "TListView.h"
 
 #include <QTest>
+
+#include <algorithm>
 
 // The pane's rows: what the commands rely on.
 class TestListItems : public QObject {
@@ -12,6 +15,8 @@ private slots:
     void addAppendsWithoutSortingAndSetCaptionSorts();
     void rowsKnowTheirPositionAfterMoves();
     void sortingOffKeepsTheOrder();
+    void renameWhileSortedGivesTheFullStableSort_data();
+    void renameWhileSortedGivesTheFullStableSort();
 };
 
 void TestListItems::subItemDeleteOutsideRaisesListError_data() {
@@ -81,3 +86,62 @@ void TestListItems::sortingOffKeepsTheOrder() {
 
 QTEST_MAIN(TestListItems)
 #include "tst_listitems.moc"
+
+void TestListItems::renameWhileSortedGivesTheFullStableSort_data() {
+    QTest::addColumn<QStringList>("names");
+    // Rows added after the names, left unnamed at the end (out of order).
+    QTest::addColumn<int>("unnamed");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("rename");
+    QTest::newRow("to the front") << QStringList{"b", "c", "d"} << 0 << 2 << "a";
+    QTest::newRow("to the end") << QStringList{"b", "c", "d"} << 0 << 0 << "z";
+    QTest::newRow("stays") << QStringList{"b", "c", "d"} << 0 << 1 << "cc";
+    QTest::newRow("only row") << QStringList{"a"} << 0 << 0 << "b";
+    QTest::newRow("down to equal names, stays before them")
+        << QStringList{"a", "m", "m", "m", "z"} << 0 << 0 << "m";
+    QTest::newRow("up to equal names, stays after them")
+        << QStringList{"a", "m", "m", "m", "z"} << 0 << 4 << "m";
+    QTest::newRow("among equal names, keeps its place")
+        << QStringList{"a", "m", "m", "q", "z"} << 0 << 3 << "m";
+    QTest::newRow("same name again") << QStringList{"a", "m", "m", "z"} << 0 << 2 << "m";
+    QTest::newRow("lower case before capital") << QStringList{"a", "B", "c"} << 0 << 2 << "b";
+    QTest::newRow("outside ASCII") << QStringList{"apple", "zebra", "\u00e9t\u00e9"} << 0 << 1
+                                   << "\u00c4pfel";
+    QTest::newRow("empty name first") << QStringList{"a", "b"} << 0 << 1 << "";
+    QTest::newRow("unnamed rows at the end: all re-sorted")
+        << QStringList{"b", "c"} << 2 << 3 << "a";
+    QTest::newRow("unnamed row at the end, another renamed")
+        << QStringList{"b", "c", "d"} << 1 << 0 << "e";
+}
+
+// Renaming one row of a sorted pane moves rows exactly as sorting them all
+// again, stably, would: the same rows (not only the same names) in the same
+// order, each knowing its new place.
+void TestListItems::renameWhileSortedGivesTheFullStableSort() {
+    QFETCH(QStringList, names);
+    QFETCH(int, unnamed);
+    QFETCH(int, row);
+    QFETCH(QString, rename);
+    TListView view;
+    view.SetSortType(stText);
+    TListItems *rows = view.Items();
+    for (const QString &name : names)
+        rows->Add()->SetCaption(name.toUtf8());
+    for (int i = 0; i < unnamed; ++i)
+        rows->Add();
+
+    std::vector<TListItem *> expected;
+    for (int i = 0; i < rows->Count(); ++i)
+        expected.push_back(rows->Item(i));
+    TListItem *renamed = rows->Item(row);
+    renamed->SetCaption(rename.toUtf8());
+    std::stable_sort(expected.begin(), expected.end(), [](TListItem *a, TListItem *b) {
+        return NameOrder::Compare(a->Caption(), b->Caption()) < 0;
+    });
+
+    QCOMPARE(rows->Count(), int(expected.size()));
+    for (int i = 0; i < rows->Count(); ++i) {
+        QCOMPARE(rows->Item(i), expected[size_t(i)]);
+        QCOMPARE(rows->Item(i)->Index(), i);
+    }
+}
