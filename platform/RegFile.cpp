@@ -92,7 +92,9 @@ QString RegFile::DataFolder() {
     return base + QStringLiteral("/plenwick");
 }
 
-std::unique_ptr<RegKey> RegFile::Load() const {
+std::unique_ptr<RegKey> RegFile::Load(const QList<AnsiString> &leaveOut, bool *leftOut) const {
+    if (leftOut)
+        *leftOut = false;
     // The lock keeps another copy from replacing the file while it is read;
     // in a folder where no lock can be made, nobody can replace it either.
     const StoreLock lock(FPath);
@@ -104,7 +106,7 @@ std::unique_ptr<RegKey> RegFile::Load() const {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw ERegistryFileError(FPath, 0, file.errorString());
-    return RegFormat::Read(bytes, FPath, FRootName);
+    return RegFormat::Read(bytes, FPath, FRootName, leaveOut, leftOut);
 }
 
 bool RegFile::CanReplace() const {

@@ -22,7 +22,9 @@ public:
 
     // The tree in the file; an empty tree when there is no file. A file that
     // cannot be read raises ERegistryFileError.
-    std::unique_ptr<RegKey> Load() const;
+    // Keys at and below leaveOut are skipped unread (see RegFormat::Read).
+    std::unique_ptr<RegKey> Load(const QList<AnsiString> &leaveOut = {},
+                                 bool *leftOut = nullptr) const;
     // Whether the file can be created or replaced by this user.
     bool CanReplace() const;
     // Replaces the file with the tree, readable by its owner only. A failure

@@ -13,10 +13,14 @@ bool IsControl(unsigned char c) {
 
 class Reader {
 public:
-    Reader(const QString &fileName, const AnsiString &rootName)
-        : FFileName(fileName), FRootName(rootName) {}
+    Reader(const QString &fileName, const AnsiString &rootName, const QList<AnsiString> &leaveOut)
+        : FFileName(fileName), FRootName(rootName) {
+        for (const AnsiString &name : leaveOut)
+            FLeaveOut.append(RegKey::Fold(name));
+    }
 
     std::unique_ptr<RegKey> Read(const QByteArray &bytes);
+    bool LeftOut() const { return FLeftOut; }
 
 private:
     [[noreturn]] void Fail(const QString &reason) const {
@@ -25,6 +29,8 @@ private:
     // Fills FText and returns its lines, as views into it.
     QList<QByteArrayView> Lines(const QByteArray &bytes);
     void KeyLine(const QByteArray &line);
+    bool IsLeftOut(const QList<QByteArray> &names) const;
+    void SkipToNextKey();
     void ValueLine(QByteArray line);
     AnsiString QuotedText(const QByteArray &line, qsizetype &pos, const char *what) const;
     QByteArray HexBytes(const QByteArray &list) const;
@@ -40,6 +46,8 @@ private:
     QByteArray FText;
     QList<QByteArrayView> FLines;
     qsizetype FIndex = 0;
+    QList<QByteArray> FLeaveOut;
+    bool FLeftOut = false;
 };
 
 // Splits the file into lines of UTF-8, decoding a UTF-16LE file first.
@@ -132,6 +140,13 @@ void Reader::KeyLine(const QByteArray &line) {
     const QList<QByteArray> names = path.split('\\');
     if (RegKey::Fold(names.first()) != RegKey::Fold(FRootName))
         Fail(QStringLiteral("the key lies outside %1").arg(QString::fromUtf8(FRootName)));
+    if (!remove && IsLeftOut(names)) {
+        FLeftOut = true;
+        FKey = nullptr;
+        FInDeletedKey = true;
+        SkipToNextKey();
+        return;
+    }
     RegKey *key = FRoot.get();
     for (qsizetype i = 1; i < names.size(); ++i) {
         if (names[i].isEmpty())
@@ -149,6 +164,25 @@ void Reader::KeyLine(const QByteArray &line) {
     // Values after a deleted key's line are ignored, as regedit does.
     FInDeletedKey = remove;
     FKey = remove ? nullptr : key;
+}
+
+// Whether the key (its names after the root's) lies at or below the key
+// that the caller is about to delete.
+bool Reader::IsLeftOut(const QList<QByteArray> &names) const {
+    if (FLeaveOut.isEmpty() || names.size() - 1 < FLeaveOut.size())
+        return false;
+    for (qsizetype i = 0; i < FLeaveOut.size(); ++i) {
+        if (RegKey::Fold(names[i + 1]) != FLeaveOut[i])
+            return false;
+    }
+    return true;
+}
+
+// A key that is left out is not read: its values, and the continuation
+// lines of their hex data, never begin with "[", the next key line does.
+void Reader::SkipToNextKey() {
+    while (FIndex + 1 < FLines.size() && !FLines[FIndex + 1].trimmed().startsWith('['))
+        ++FIndex;
 }
 
 void Reader::SkipSpaces(const QByteArray &s, qsizetype &pos) {
@@ -394,8 +428,13 @@ ERegistryFileError::ERegistryFileError(QString fileName, int line, QString reaso
 namespace RegFormat {
 
 std::unique_ptr<RegKey> Read(const QByteArray &bytes, const QString &fileName,
-                             const AnsiString &rootName) {
-    return Reader(fileName, rootName).Read(bytes);
+                             const AnsiString &rootName, const QList<AnsiString> &leaveOut,
+                             bool *leftOut) {
+    Reader reader(fileName, rootName, leaveOut);
+    std::unique_ptr<RegKey> root = reader.Read(bytes);
+    if (leftOut)
+        *leftOut = reader.LeftOut();
+    return root;
 }
 
 QByteArray Write(const RegKey &root, const AnsiString &rootName) {

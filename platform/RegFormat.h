@@ -14,8 +14,12 @@ namespace RegFormat {
 // mark (or in UTF-8); LF, CR LF or CR line endings; hex continuations; ";"
 // comments; blank lines; "[-key]" and "name"=- deletions. A line it cannot
 // read raises ERegistryFileError with fileName and the line's number.
+// Keys at and below the path leaveOut (names below the root) are skipped
+// unread, as a caller about to delete that key needs nothing of them;
+// leftOut tells whether there were any.
 std::unique_ptr<RegKey> Read(const QByteArray &bytes, const QString &fileName,
-                             const AnsiString &rootName);
+                             const AnsiString &rootName, const QList<AnsiString> &leaveOut = {},
+                             bool *leftOut = nullptr);
 
 // Writes the tree as a "REGEDIT4" file in UTF-8. A text that is not a plain
 // line of UTF-8 is written in hex(1) form so that it reads back byte for byte.

@@ -61,14 +61,19 @@ void TRegistry::SetRootKey(HKEY root) {
     FRootKey = root;
 }
 
-TRegistry::Hive &TRegistry::CurrentHive() {
+TRegistry::Hive &TRegistry::CurrentHive(const QList<AnsiString> &leaveOut, bool *leftOut) {
     const auto it = FHives.find(FRootKey);
     if (it != FHives.end())
         return *it->second;
     // A file that cannot be read raises here, every time it is asked for,
     // and is never replaced by this wrapper.
     auto hive = std::make_unique<Hive>(RegFile(FileName(FRootKey), RootName(FRootKey)));
-    hive->Root = hive->File.Load();
+    try {
+        hive->Root = hive->File.Load(leaveOut, leftOut);
+    } catch (const ERegistryFileError &) {
+        FUnreadable.insert(FRootKey);
+        throw;
+    }
     hive->FullAccess = hive->File.CanReplace();
     return *FHives.emplace(FRootKey, std::move(hive)).first->second;
 }
@@ -126,8 +131,20 @@ void TRegistry::CloseKey() {
 
 bool TRegistry::DeleteKey(const AnsiString &Key) {
     const QList<AnsiString> path = PathOf(Key);
+    if (path.isEmpty())
+        return false;
+    // Deleting a key of a store not read yet (the save of a large store)
+    // reads all of it but that key.
+    if (FHives.find(FRootKey) == FHives.end() && !FUnreadable.contains(FRootKey)) {
+        bool leftOut = false;
+        Hive &hive = CurrentHive(path, &leftOut);
+        if (!hive.FullAccess || !leftOut)
+            return false;
+        hive.Dirty = true;
+        return true;
+    }
     Hive &hive = CurrentHive();
-    if (!hive.FullAccess || path.isEmpty())
+    if (!hive.FullAccess)
         return false;
     RegKey *parent = Find(hive, path.first(path.size() - 1));
     if (!parent || !parent->RemoveChild(path.last()))

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 using HKEY = std::uintptr_t;
 inline constexpr HKEY HKEY_CLASSES_ROOT = 0x80000000;
@@ -91,13 +92,18 @@ private:
         bool Dirty = false;
     };
 
-    Hive &CurrentHive();
+    // The root key's tree, read from its file when first asked for. A first
+    // read for a delete skips the key to be deleted (leftOut tells whether
+    // it was there).
+    Hive &CurrentHive(const QList<AnsiString> &leaveOut = {}, bool *leftOut = nullptr);
     QList<AnsiString> PathOf(const AnsiString &key) const;
     RegKey *Find(Hive &hive, const QList<AnsiString> &path) const;
     RegKey *CurrentKey();
     RegKey *WritableKey(const AnsiString &name);
 
     std::map<HKEY, std::unique_ptr<Hive>> FHives;
+    // Root keys whose file this wrapper found unreadable: never skimmed since.
+    std::set<HKEY> FUnreadable;
     HKEY FRootKey = HKEY_CURRENT_USER;
     std::optional<QList<AnsiString>> FCurrentPath;
     bool FReleased = false;

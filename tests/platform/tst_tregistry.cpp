@@ -122,6 +122,8 @@ private slots:
     void writesWithoutACurrentKeyFail();
     void releaseFailureIsReported();
     void damagedFileIsNeverTakenAsEmpty();
+    void deleteFirstSkipsTheDeletedKey_data();
+    void deleteFirstSkipsTheDeletedKey();
     void backupAndMoveAside();
     void readOnlyStore_data();
     void readOnlyStore();
@@ -353,6 +355,52 @@ void TestTRegistry::damagedFileIsNeverTakenAsEmpty() {
         reg.Release();
     }
     QCOMPARE(ReadFile(StoreFile()), damaged);
+}
+
+// A save deletes the program's key before it writes it again: the file is
+// read without that key, so nothing of it is parsed. Damage inside the key
+// being replaced does not stop the save; damage anywhere else does.
+void TestTRegistry::deleteFirstSkipsTheDeletedKey_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("readable");
+    const QByteArray head = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software]\n"
+                            "[HKEY_LOCAL_MACHINE\\Software\\Other]\n\"keep\"=\"me\"\n";
+    QTest::newRow("sound") << head + "[HKEY_LOCAL_MACHINE\\Software\\Plenwick]\n"
+                                     "\"No Lists\"=dword:00000001\n"
+                                     "[HKEY_LOCAL_MACHINE\\Software\\Plenwick\\0]\n"
+                                     "\"x\"=hex:01,\\\n  02\n"
+                           << true;
+    QTest::newRow("damage inside the deleted key")
+        << head + "[HKEY_LOCAL_MACHINE\\Software\\plenwick\\0]\n\"x\"=dwor\n"
+        << true;
+    QTest::newRow("damage elsewhere")
+        << head + "\"y\"=dwor\n[HKEY_LOCAL_MACHINE\\Software\\Plenwick]\n"
+        << false;
+}
+
+void TestTRegistry::deleteFirstSkipsTheDeletedKey() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, readable);
+    WriteFile(StoreFile(), file);
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    if (!readable) {
+        QVERIFY_THROWS_EXCEPTION(ERegistryFileError, reg.DeleteKey(Main));
+        reg.Release();
+        QCOMPARE(ReadFile(StoreFile()), file);
+        return;
+    }
+    QVERIFY(reg.DeleteKey(Main));
+    QVERIFY(reg.OpenKey(Main, true));
+    reg.WriteInteger("No Lists", 0);
+    reg.Release();
+    TRegistry after;
+    after.SetRootKey(HKEY_LOCAL_MACHINE);
+    QVERIFY(!after.KeyExists(Main + "0"));
+    QVERIFY(after.OpenKey(Main, false));
+    QCOMPARE(after.ReadInteger("No Lists"), 0);
+    QVERIFY(after.OpenKey("\\Software\\Other", false));
+    QCOMPARE(after.ReadString("keep"), AnsiString("me"));
 }
 
 void TestTRegistry::backupAndMoveAside() {
