@@ -7,8 +7,6 @@ set -uo pipefail
 app=$1
 artifacts=$2
 mkdir -p "$artifacts"
-work=$(mktemp -d)
-pids=()
 failures=0
 passes=0
 
@@ -18,15 +16,7 @@ xprop() { timeout 10 "$(type -P xprop)" "$@"; }
 xwininfo() { timeout 10 "$(type -P xwininfo)" "$@"; }
 import() { timeout 10 "$(type -P import)" "$@"; }
 
-cleanup() {
-    local pid
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        pid=${pids[i]}
-        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/lib.sh"
 
 check() { # description command...
     local what=$1
@@ -51,36 +41,28 @@ until_ok() {
     return 1
 }
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-until_ok test -s "$work/display" || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -1 "$work/display")"
-exec 3>&-
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-until_ok xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || { echo "openbox did not start"; exit 1; }
+start_x 1024 768
 
 start_trayer() {
     trayer --edge top --align right --widthtype pixel --width 100 --height 24 \
-        >"$work/trayer.log" 2>&1 &
+        >"$E2E_TMP/trayer.log" 2>&1 &
     trayer_pid=$!
-    pids+=("$trayer_pid")
+    E2E_PIDS+=("$trayer_pid")
     until_ok panel_id >/dev/null
 }
 panel_id() { xdotool search --name '^panel$' 2>/dev/null | head -1 | grep .; }
 start_trayer || { echo "trayer did not start"; exit 1; }
 
 # No StatusNotifierItem host on a session bus: Qt uses the XEmbed tray.
-export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
+export XDG_DATA_HOME="$E2E_TMP/data" XDG_CONFIG_HOME="$E2E_TMP/config" XDG_RUNTIME_DIR="$E2E_TMP/run"
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-env -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=xcb LC_ALL=C "$app" >"$work/app.log" 2>&1 &
+env -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=xcb LC_ALL=C "$app" >"$E2E_TMP/app.log" 2>&1 &
 app_pid=$!
-pids+=("$app_pid")
+E2E_PIDS+=("$app_pid")
 
 main_window() { xdotool search --all --pid "$app_pid" --name '^Plenwick$' 2>/dev/null | head -1 | grep .; }
-until_ok main_window >/dev/null || { echo "no main window"; cat "$work/app.log"; exit 1; }
+until_ok main_window >/dev/null || { echo "no main window"; cat "$E2E_TMP/app.log"; exit 1; }
 win=$(main_window)
 
 net_state() { xprop -id "$win" _NET_WM_STATE 2>/dev/null; }
@@ -159,6 +141,6 @@ check "in the same place and size" until_ok same_place
 xdotool windowactivate --sync "$win" key ctrl+x
 check "Exit ends the program" until_ok eval '! kill -0 '"$app_pid"' 2>/dev/null'
 
-cp "$work/app.log" "$artifacts/tray-app.log" 2>/dev/null || true
+cp "$E2E_TMP/app.log" "$artifacts/tray-app.log" 2>/dev/null || true
 echo "tray: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]
