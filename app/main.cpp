@@ -5,12 +5,10 @@
 #include "ovandle.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char *argv[]) {
     PreferX11OnWayland(argc, argv);
     QApplication qtApp(argc, argv);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/plenwick/plenwick-16.png")));
 
     TApplication app;
     Application->SetTitle(QStringLiteral("Plenwick (Version 1.3)"));

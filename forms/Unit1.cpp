@@ -18,7 +18,8 @@ int CurrentList = 0;
 TForm1::TForm1(QWidget *parent) : TForm(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Plenwick"));
-    setWindowIcon(QIcon(QStringLiteral(":/plenwick/plenwick-16.png")));
+    if (Application)
+        setWindowIcon(Application->Icon()->Picture());
     // A sizeable frame with a window menu and minimise, but no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -62,8 +63,8 @@ void TForm1::CreateTray() {
     TRAY1 = new TTRAY(this);
     TRAY1->setObjectName(QStringLiteral("TRAY1"));
     TRAY1->SetPopupmenu(PopupMenu3);
-    const TIcon icon(QIcon(QStringLiteral(":/plenwick/plenwick-16.png")));
-    TRAY1->SetIcon(&icon);
+    if (Application)
+        TRAY1->SetIcon(Application->Icon());
     TRAY1->SetToolTip({});
     TRAY1->SetVisible(false);
     TRAY1->SetOnLeftDblClick([this](TTRAY *Sender, std::uint16_t X, std::uint16_t Y) {

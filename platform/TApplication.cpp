@@ -13,6 +13,8 @@ TApplication *Application = nullptr;
 TApplication::TApplication()
     : FIcon(std::make_unique<TIcon>(QIcon(QStringLiteral(":/plenwick/plenwick-16.png")))) {
     Application = this;
+    // The program's icon is every window's unless a window has its own.
+    QApplication::setWindowIcon(FIcon->Picture());
     // Only the main form's close ends the program: hiding it to the tray or
     // closing the About box must not.
     QApplication::setQuitOnLastWindowClosed(false);
