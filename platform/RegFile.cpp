@@ -11,6 +11,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <functional>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,9 +42,10 @@ bool EnsureFolder(const QString &folder) {
     return true;
 }
 
-// Writes bytes to path through a temporary file, flushed to disk and renamed
-// over the old file, then flushes the folder.
-void WriteAtomically(const QString &path, const QByteArray &bytes) {
+// Writes a file's bytes to path through a temporary file, flushed to disk
+// and renamed over the old file, then flushes the folder. write puts the
+// bytes in the device it is given and tells whether it could.
+void WriteAtomically(const QString &path, const std::function<bool(QIODevice &)> &write) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!EnsureFolder(folder))
         SaveFailed(path, QStringLiteral("cannot create the folder"));
@@ -54,7 +56,7 @@ void WriteAtomically(const QString &path, const QByteArray &bytes) {
         file.cancelWriting();
         SaveFailed(path, QStringLiteral("cannot set the file's permissions"));
     }
-    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
+    if (!write(file) || !file.flush() || ::fsync(file.handle()) != 0) {
         const QString reason = file.errorString();
         file.cancelWriting();
         SaveFailed(path, reason);
@@ -103,10 +105,7 @@ std::unique_ptr<RegKey> RegFile::Load(const QList<AnsiString> &leaveOut, bool *l
         return std::make_unique<RegKey>(FRootName);
     if (!file.open(QIODevice::ReadOnly))
         throw ERegistryFileError(FPath, 0, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw ERegistryFileError(FPath, 0, file.errorString());
-    return RegFormat::Read(bytes, FPath, FRootName, leaveOut, leftOut);
+    return RegFormat::Read(file, FPath, FRootName, leaveOut, leftOut);
 }
 
 bool RegFile::CanReplace() const {
@@ -128,7 +127,7 @@ void RegFile::Save(const RegKey &root) const {
     const StoreLock lock(FPath);
     if (!lock.Locked())
         SaveFailed(FPath, QStringLiteral("the store is locked by another process"));
-    WriteAtomically(FPath, RegFormat::Write(root, FRootName));
+    WriteAtomically(FPath, [&](QIODevice &out) { return RegFormat::Write(root, FRootName, out); });
 }
 
 QString RegFile::DatedName(const QString &tag) const {
@@ -150,9 +149,16 @@ QString RegFile::KeepBackup() const {
         return {};
     if (!file.open(QIODevice::ReadOnly))
         SaveFailed(FPath, file.errorString());
-    const QByteArray bytes = file.readAll();
     const QString backup = DatedName(QString());
-    WriteAtomically(backup, bytes);
+    WriteAtomically(backup, [&](QIODevice &out) {
+        // A block at a time: the store can be large.
+        QByteArray block;
+        while (!(block = file.read(1 << 20)).isEmpty()) {
+            if (out.write(block) != block.size())
+                return false;
+        }
+        return file.error() == QFileDevice::NoError;
+    });
     return backup;
 }
 

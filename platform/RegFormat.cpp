@@ -1,6 +1,11 @@
 #include "RegFormat.h"
 
+#include <QBuffer>
+#include <QSet>
 #include <QStringDecoder>
+
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -11,6 +16,88 @@ bool IsControl(unsigned char c) {
     return c < 0x20 || c == 0x7F;
 }
 
+// Hands out a file's lines one at a time, reading the file in blocks so that
+// a large store never has to sit in memory whole. Line ends are LF, CR LF or
+// CR. A line is a view into the block, valid until the next call.
+class LineSource {
+public:
+    LineSource(QIODevice &in, const QString &fileName) : FIn(in), FFileName(fileName) {}
+
+    // The next line, without its end; false at the end of the file.
+    bool Next(QByteArrayView &line) {
+        if (!Peek(line))
+            return false;
+        FPeeked = false;
+        ++FNumber;
+        return true;
+    }
+    // The line Next would return, without taking it.
+    bool Peek(QByteArrayView &line) {
+        if (!FPeeked && !Split(FPending))
+            return false;
+        FPeeked = true;
+        line = FPending;
+        return true;
+    }
+    // The number of the line Next returned last, from 1.
+    int Number() const { return FNumber; }
+
+private:
+    static constexpr qsizetype BlockSize = 1 << 20;
+
+    bool Split(QByteArrayView &line) {
+        for (;;) {
+            const char *const begin = FBlock.constData() + FPos;
+            const char *const end = FBlock.constData() + FBlock.size();
+            const auto *lf = static_cast<const char *>(std::memchr(begin, '\n', end - begin));
+            const auto *cr =
+                static_cast<const char *>(std::memchr(begin, '\r', (lf ? lf : end) - begin));
+            const char *const stop = cr ? cr : lf;
+            // A CR at the end of the block may be the first half of a CR LF.
+            if (stop && !(stop == cr && stop + 1 == end && !FAtEnd)) {
+                line = QByteArrayView(begin, stop - begin);
+                FPos = stop + 1 - FBlock.constData();
+                if (stop == cr && stop + 1 < end && stop[1] == '\n')
+                    ++FPos;
+                return true;
+            }
+            if (FAtEnd) {
+                if (begin == end)
+                    return false;
+                line = QByteArrayView(begin, end - begin);
+                FPos = FBlock.size();
+                return true;
+            }
+            Fill();
+        }
+    }
+
+    // Keeps the unfinished line at the front of the block and reads more
+    // after it; a line longer than a block makes the block grow.
+    void Fill() {
+        const qsizetype kept = FBlock.size() - FPos;
+        std::memmove(FBlock.data(), FBlock.constData() + FPos, kept);
+        FPos = 0;
+        const qsizetype wanted = qMax(BlockSize, kept);
+        FBlock.resize(kept + wanted);
+        const qint64 got = FIn.read(FBlock.data() + kept, wanted);
+        if (got < 0)
+            throw ERegistryFileError(FFileName, 0, FIn.errorString());
+        FBlock.resize(kept + got);
+        if (got == 0)
+            FAtEnd = true;
+    }
+
+    QIODevice &FIn;
+    QString FFileName;
+    QByteArray FBlock;
+    qsizetype FPos = 0;
+    bool FAtEnd = false;
+    QByteArrayView FPending;
+    bool FPeeked = false;
+    int FNumber = 0;
+};
+
 class Reader {
 public:
     Reader(const QString &fileName, const AnsiString &rootName, const QList<AnsiString> &leaveOut)
@@ -19,22 +106,23 @@ public:
             FLeaveOut.append(RegKey::Fold(name));
     }
 
-    std::unique_ptr<RegKey> Read(const QByteArray &bytes);
+    std::unique_ptr<RegKey> Read(QIODevice &in);
     bool LeftOut() const { return FLeftOut; }
 
 private:
     [[noreturn]] void Fail(const QString &reason) const {
         throw ERegistryFileError(FFileName, FLine, reason);
     }
-    // Fills FText and returns its lines, as views into it.
-    QList<QByteArrayView> Lines(const QByteArray &bytes);
-    void KeyLine(const QByteArray &line);
+    QByteArray DecodeUtf16(const QByteArray &bytes);
+    void KeyLine(QByteArrayView line);
     bool IsLeftOut(const QList<QByteArray> &names) const;
     void SkipToNextKey();
-    void ValueLine(QByteArray line);
-    AnsiString QuotedText(const QByteArray &line, qsizetype &pos, const char *what) const;
-    QByteArray HexBytes(const QByteArray &list) const;
-    static void SkipSpaces(const QByteArray &s, qsizetype &pos);
+    void ValueLine(QByteArrayView line);
+    QByteArrayView QuotedText(QByteArrayView line, qsizetype &pos, const char *what,
+                              QByteArray &unescaped) const;
+    AnsiString Intern(QByteArrayView name);
+    QByteArray HexBytes(QByteArrayView list) const;
+    static void SkipSpaces(QByteArrayView s, qsizetype &pos);
 
     QString FFileName;
     AnsiString FRootName;
@@ -43,81 +131,66 @@ private:
     std::unique_ptr<RegKey> FRoot;
     RegKey *FKey = nullptr;
     bool FInDeletedKey = false;
-    QByteArray FText;
-    QList<QByteArrayView> FLines;
-    qsizetype FIndex = 0;
+    std::optional<LineSource> FLines;
+    QSet<QByteArray> FNames;
     QList<QByteArray> FLeaveOut;
     bool FLeftOut = false;
 };
 
-// Splits the file into lines of UTF-8, decoding a UTF-16LE file first.
-QList<QByteArrayView> Reader::Lines(const QByteArray &bytes) {
-    QByteArray &text = FText;
-    if (bytes.startsWith("\xFF\xFE")) {
-        FLine = 1;
-        if (bytes.size() % 2 != 0)
-            Fail(QStringLiteral("the file ends in the middle of a UTF-16 character"));
-        // Decode line by line so that a bad character is reported on its line.
-        const auto *units = reinterpret_cast<const char16_t *>(bytes.constData() + 2);
-        const qsizetype count = (bytes.size() - 2) / 2;
-        qsizetype start = 0;
-        for (qsizetype i = 0; i <= count; ++i) {
-            const bool end = i == count;
-            if (!end && units[i] != u'\n' && units[i] != u'\r')
-                continue;
-            QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
-            const QString part =
-                decoder(QByteArrayView(bytes.constData() + 2 + start * 2, (i - start) * 2));
-            if (decoder.hasError())
-                Fail(QStringLiteral("the line is not valid UTF-16"));
-            text += part.toUtf8();
-            if (!end) {
-                text += static_cast<char>(units[i]);
-                if (units[i] == u'\n' ||
-                    (units[i] == u'\r' && !(i + 1 < count && units[i + 1] == u'\n')))
-                    ++FLine;
-            }
-            start = i + 1;
-        }
-    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
-        text = bytes.mid(3);
-    } else {
-        text = bytes;
-    }
-    QList<QByteArrayView> lines;
-    // Read through a pointer: indexing the (non-const) array would check
-    // for sharing at every byte.
-    const char *const data = text.constData();
-    const qsizetype size = text.size();
+// A version 5.00 file in UTF-16LE, as UTF-8 text, decoded line by line so
+// that a bad character is reported on its line.
+QByteArray Reader::DecodeUtf16(const QByteArray &bytes) {
+    FLine = 1;
+    if (bytes.size() % 2 != 0)
+        Fail(QStringLiteral("the file ends in the middle of a UTF-16 character"));
+    QByteArray text;
+    const auto *units = reinterpret_cast<const char16_t *>(bytes.constData() + 2);
+    const qsizetype count = (bytes.size() - 2) / 2;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (data[i] != '\n' && data[i] != '\r')
+    for (qsizetype i = 0; i <= count; ++i) {
+        const bool end = i == count;
+        if (!end && units[i] != u'\n' && units[i] != u'\r')
             continue;
-        lines.append(QByteArrayView(data + start, i - start));
-        if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
-            ++i;
+        QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+        const QString part =
+            decoder(QByteArrayView(bytes.constData() + 2 + start * 2, (i - start) * 2));
+        if (decoder.hasError())
+            Fail(QStringLiteral("the line is not valid UTF-16"));
+        text += part.toUtf8();
+        if (!end) {
+            text += static_cast<char>(units[i]);
+            if (units[i] == u'\n' ||
+                (units[i] == u'\r' && !(i + 1 < count && units[i + 1] == u'\n')))
+                ++FLine;
+        }
         start = i + 1;
     }
-    if (start < size)
-        lines.append(QByteArrayView(data + start, size - start));
-    return lines;
+    return text;
 }
 
-std::unique_ptr<RegKey> Reader::Read(const QByteArray &bytes) {
+std::unique_ptr<RegKey> Reader::Read(QIODevice &in) {
     FRoot = std::make_unique<RegKey>(FRootName);
-    FLines = Lines(bytes);
+    QBuffer decoded;
+    QIODevice *source = &in;
+    if (in.peek(2) == "\xFF\xFE") {
+        decoded.setData(DecodeUtf16(in.readAll()));
+        decoded.open(QIODevice::ReadOnly);
+        source = &decoded;
+    } else if (in.peek(3) == "\xEF\xBB\xBF") {
+        in.skip(3);
+    }
+    FLines.emplace(*source, FFileName);
     FLine = 1;
-    const QByteArrayView header = FLines.isEmpty() ? QByteArrayView() : FLines.first().trimmed();
+    QByteArrayView line;
+    const QByteArrayView header = FLines->Next(line) ? line.trimmed() : QByteArrayView();
     if (header == Regedit5)
         FUnicodeHex = true;
     else if (header != Regedit4)
         Fail(QStringLiteral("not a registry file: the first line must be \"REGEDIT4\" or "
                             "\"Windows Registry Editor Version 5.00\""));
-    for (FIndex = 1; FIndex < FLines.size(); ++FIndex) {
-        FLine = static_cast<int>(FIndex) + 1;
-        // Each line is copied only while it is read, so that the copies do
-        // not stay between the values in memory.
-        const QByteArray line = FLines[FIndex].trimmed().toByteArray();
+    while (FLines->Next(line)) {
+        FLine = FLines->Number();
+        line = line.trimmed();
         if (line.isEmpty() || line.startsWith(';'))
             continue;
         if (line.startsWith('['))
@@ -130,10 +203,10 @@ std::unique_ptr<RegKey> Reader::Read(const QByteArray &bytes) {
     return std::move(FRoot);
 }
 
-void Reader::KeyLine(const QByteArray &line) {
+void Reader::KeyLine(QByteArrayView line) {
     if (!line.endsWith(']'))
         Fail(QStringLiteral("a key line must end with \"]\""));
-    QByteArray path = line.mid(1, line.size() - 2);
+    QByteArray path = line.sliced(1, line.size() - 2).toByteArray();
     const bool remove = path.startsWith('-');
     if (remove)
         path.remove(0, 1);
@@ -181,41 +254,64 @@ bool Reader::IsLeftOut(const QList<QByteArray> &names) const {
 // A key that is left out is not read: its values, and the continuation
 // lines of their hex data, never begin with "[", the next key line does.
 void Reader::SkipToNextKey() {
-    while (FIndex + 1 < FLines.size() && !FLines[FIndex + 1].trimmed().startsWith('['))
-        ++FIndex;
+    QByteArrayView line;
+    while (FLines->Peek(line) && !line.trimmed().startsWith('['))
+        FLines->Next(line);
 }
 
-void Reader::SkipSpaces(const QByteArray &s, qsizetype &pos) {
+void Reader::SkipSpaces(QByteArrayView s, qsizetype &pos) {
     while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t'))
         ++pos;
 }
 
-AnsiString Reader::QuotedText(const QByteArray &line, qsizetype &pos, const char *what) const {
-    AnsiString text;
-    const char *const begin = line.constData();
+// The quoted text that starts at pos, which is left after its closing quote.
+// A text without escapes is returned as a view into the line; one with
+// escapes is unescaped into unescaped.
+QByteArrayView Reader::QuotedText(QByteArrayView line, qsizetype &pos, const char *what,
+                                  QByteArray &unescaped) const {
+    const char *const begin = line.data();
     const char *const end = begin + line.size();
+    const char *const first = begin + pos + 1;
+    bool escaped = false;
     // Runs of plain characters are copied whole, up to the next quote or
     // backslash.
-    for (const char *p = begin + pos + 1; p < end;) {
+    for (const char *p = first; p < end;) {
         const char *stop = p;
         while (stop < end && *stop != '"' && *stop != '\\')
             ++stop;
-        text.append(p, stop - p);
+        if (stop < end && *stop == '"' && !escaped) {
+            pos = stop + 1 - begin;
+            return QByteArrayView(first, stop - first);
+        }
+        if (!escaped) {
+            unescaped.clear();
+            escaped = true;
+        }
+        unescaped.append(p, stop - p);
         if (stop == end)
             break;
         if (*stop == '"') {
             pos = stop + 1 - begin;
-            return text;
+            return unescaped;
         }
         if (stop + 1 >= end || (stop[1] != '\\' && stop[1] != '"')) {
             pos = stop - begin;
             Fail(QStringLiteral("unknown escape in the %1").arg(QLatin1String(what)));
         }
-        text += stop[1];
+        unescaped += stop[1];
         p = stop + 2;
     }
     pos = line.size();
     Fail(QStringLiteral("the %1 has no closing quote").arg(QLatin1String(what)));
+}
+
+// The same names come back in every key ("Name", "0", "1", ...): each is
+// kept once and shared.
+AnsiString Reader::Intern(QByteArrayView name) {
+    const auto it = FNames.constFind(QByteArray::fromRawData(name.data(), name.size()));
+    if (it != FNames.cend())
+        return *it;
+    return *FNames.insert(name.toByteArray());
 }
 
 int HexDigit(char c) {
@@ -230,7 +326,7 @@ int HexDigit(char c) {
 
 // Comma-separated bytes of one or two hex digits; spaces around them and a
 // comma after the last one (before a joined continuation) are allowed.
-QByteArray Reader::HexBytes(const QByteArray &list) const {
+QByteArray Reader::HexBytes(QByteArrayView list) const {
     QByteArray data;
     data.reserve(list.size() / 3 + 1);
     qsizetype pos = 0;
@@ -243,7 +339,8 @@ QByteArray Reader::HexBytes(const QByteArray &list) const {
         const qsizetype digits = pos - start;
         SkipSpaces(list, pos);
         if (digits < 1 || digits > 2 || (pos < list.size() && list[pos] != ','))
-            Fail(QStringLiteral("\"%1\" is not a list of hex bytes").arg(QString::fromUtf8(list)));
+            Fail(QStringLiteral("\"%1\" is not a list of hex bytes")
+                     .arg(QString::fromUtf8(list.data(), list.size())));
         data += static_cast<char>(value);
         if (pos < list.size())
             ++pos; // the comma
@@ -252,31 +349,40 @@ QByteArray Reader::HexBytes(const QByteArray &list) const {
     return data;
 }
 
-void Reader::ValueLine(QByteArray line) {
+void Reader::ValueLine(QByteArrayView line) {
     const int firstLine = FLine;
     // Join hex continuations: a line ending in a backslash goes on below.
-    while (line.endsWith('\\')) {
-        line.chop(1);
-        if (++FIndex >= FLines.size())
-            Fail(QStringLiteral("the value goes on past the end of the file"));
-        line += FLines[FIndex].trimmed();
+    QByteArray joined;
+    if (line.endsWith('\\')) {
+        joined = line.toByteArray();
+        while (joined.endsWith('\\')) {
+            joined.chop(1);
+            QByteArrayView next;
+            if (!FLines->Next(next)) {
+                FLine = firstLine;
+                Fail(QStringLiteral("the value goes on past the end of the file"));
+            }
+            joined += next.trimmed();
+        }
+        line = joined;
     }
     FLine = firstLine;
     if (!FKey && !FInDeletedKey)
         Fail(QStringLiteral("a value before any key"));
 
     qsizetype pos = 0;
+    QByteArray unescaped;
     AnsiString name;
     if (line[0] == '@')
         pos = 1;
     else
-        name = QuotedText(line, pos, "value name");
+        name = Intern(QuotedText(line, pos, "value name", unescaped));
     SkipSpaces(line, pos);
     if (pos >= line.size() || line[pos] != '=')
         Fail(QStringLiteral("\"=\" expected after the value name"));
     ++pos;
     SkipSpaces(line, pos);
-    const QByteArray rest = line.mid(pos);
+    const QByteArrayView rest = line.sliced(pos);
 
     std::uint32_t type;
     QByteArray data;
@@ -287,14 +393,13 @@ void Reader::ValueLine(QByteArray line) {
     }
     if (rest.startsWith('"')) {
         qsizetype textPos = pos;
-        data = QuotedText(line, textPos, "text");
+        data = QuotedText(line, textPos, "text", unescaped).toByteArray();
         SkipSpaces(line, textPos);
         if (textPos != line.size())
             Fail(QStringLiteral("unexpected characters after the text"));
         type = REG_SZ;
-        data += '\0';
     } else if (rest.startsWith("dword:")) {
-        const QByteArray digits = rest.mid(6);
+        const QByteArrayView digits = rest.sliced(6);
         bool ok = false;
         const uint number = digits.size() >= 1 && digits.size() <= 8 ? digits.toUInt(&ok, 16) : 0;
         if (!ok || digits.startsWith('+') || digits.startsWith('-'))
@@ -304,15 +409,15 @@ void Reader::ValueLine(QByteArray line) {
             data += static_cast<char>((number >> (8 * i)) & 0xFF);
     } else if (rest.startsWith("hex:")) {
         type = REG_BINARY;
-        data = HexBytes(rest.mid(4));
+        data = HexBytes(rest.sliced(4));
     } else if (rest.startsWith("hex(")) {
         const qsizetype close = rest.indexOf("):");
-        const QByteArray digits = close > 4 ? rest.mid(4, close - 4) : QByteArray();
+        const QByteArrayView digits = close > 4 ? rest.sliced(4, close - 4) : QByteArrayView();
         bool ok = false;
         type = digits.size() <= 8 ? digits.toUInt(&ok, 16) : 0;
         if (!ok || digits.startsWith('+') || digits.startsWith('-'))
             Fail(QStringLiteral("a hex(n) type needs 1 to 8 hex digits"));
-        data = HexBytes(rest.mid(close + 2));
+        data = HexBytes(rest.sliced(close + 2));
         // Version 5.00 files hold texts in hex form as UTF-16LE.
         if (FUnicodeHex && (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ)) {
             if (data.size() % 2 != 0)
@@ -323,6 +428,9 @@ void Reader::ValueLine(QByteArray line) {
                 Fail(QStringLiteral("the text is not valid UTF-16"));
             data = text.toUtf8();
         }
+        // The zero byte that ends a text is implied (see RegValue).
+        if ((type == REG_SZ || type == REG_EXPAND_SZ) && data.endsWith('\0'))
+            data.chop(1);
     } else {
         Fail(QStringLiteral("unknown kind of value"));
     }
@@ -331,6 +439,35 @@ void Reader::ValueLine(QByteArray line) {
 }
 
 // ---- Writing ---------------------------------------------------------------
+
+// The file's text, handed to the device a block at a time, so that a large
+// store is never held whole in memory a second time.
+class Output {
+public:
+    explicit Output(QIODevice *device) : FDevice(device) {
+        if (FDevice)
+            FText.reserve(BlockSize + BlockSize / 4);
+    }
+    QByteArray &Text() { return FText; }
+    // Called between lines: passes on a full block.
+    void LineDone() {
+        if (FDevice && FText.size() >= BlockSize)
+            Flush();
+    }
+    bool Flush() {
+        if (FDevice && !FText.isEmpty()) {
+            FOk = FOk && FDevice->write(FText.constData(), FText.size()) == FText.size();
+            FText.resize(0);
+        }
+        return FOk;
+    }
+
+private:
+    static constexpr qsizetype BlockSize = 1 << 20;
+    QIODevice *FDevice;
+    QByteArray FText;
+    bool FOk = true;
+};
 
 void AppendQuoted(QByteArray &out, QByteArrayView text) {
     out += '"';
@@ -346,14 +483,11 @@ void AppendQuoted(QByteArray &out, QByteArrayView text) {
     out += '"';
 }
 
-// A text that reads back as it is from a plain quoted string: one zero byte
-// at the end and none before it, well-formed UTF-8, no control characters.
-bool IsPlainText(const QByteArray &data) {
-    if (!data.endsWith('\0'))
-        return false;
-    const QByteArrayView text = QByteArrayView(data).first(data.size() - 1);
+// A text that reads back as it is from a plain quoted string: well-formed
+// UTF-8 with no zero byte and no control characters.
+bool IsPlainText(const QByteArray &text) {
     for (char c : text) {
-        if (c == '\0' || IsControl(static_cast<unsigned char>(c)))
+        if (IsControl(static_cast<unsigned char>(c)))
             return false;
     }
     return IsValidUtf8(text);
@@ -385,8 +519,9 @@ void WriteValue(QByteArray &out, const RegValue &value) {
     else
         AppendQuoted(out, value.Name);
     out += '=';
+    const bool text = value.Type == REG_SZ || value.Type == REG_EXPAND_SZ;
     if (value.Type == REG_SZ && IsPlainText(value.Data)) {
-        AppendQuoted(out, QByteArrayView(value.Data).first(value.Data.size() - 1));
+        AppendQuoted(out, value.Data);
     } else if (value.Type == REG_DWORD && value.Data.size() == 4) {
         quint32 number = 0;
         for (int i = 3; i >= 0; --i)
@@ -395,19 +530,21 @@ void WriteValue(QByteArray &out, const RegValue &value) {
     } else {
         out += value.Type == REG_BINARY ? QByteArray("hex:")
                                         : "hex(" + QByteArray::number(value.Type, 16) + "):";
-        AppendHex(out, value.Data);
+        AppendHex(out, text ? value.Data + '\0' : value.Data);
     }
     out += '\n';
 }
 
-void WriteKey(QByteArray &out, const RegKey &key, const QByteArray &path, bool isRoot) {
+void WriteKey(Output &out, const RegKey &key, const QByteArray &path, bool isRoot) {
     // Every key but a root without values gets its line, so that empty keys
     // are kept too.
     if (!isRoot || !key.Values().empty()) {
-        out += '[' + path + "]\n";
-        for (const RegValue &value : key.Values())
-            WriteValue(out, value);
-        out += '\n';
+        out.Text() += '[' + path + "]\n";
+        for (const RegValue &value : key.Values()) {
+            WriteValue(out.Text(), value);
+            out.LineDone();
+        }
+        out.Text() += '\n';
     }
     for (const auto &child : key.Children())
         WriteKey(out, *child, path + '\\' + child->Name(), false);
@@ -427,20 +564,41 @@ ERegistryFileError::ERegistryFileError(QString fileName, int line, QString reaso
 
 namespace RegFormat {
 
-std::unique_ptr<RegKey> Read(const QByteArray &bytes, const QString &fileName,
-                             const AnsiString &rootName, const QList<AnsiString> &leaveOut,
-                             bool *leftOut) {
+std::unique_ptr<RegKey> Read(QIODevice &in, const QString &fileName, const AnsiString &rootName,
+                             const QList<AnsiString> &leaveOut, bool *leftOut) {
     Reader reader(fileName, rootName, leaveOut);
-    std::unique_ptr<RegKey> root = reader.Read(bytes);
+    std::unique_ptr<RegKey> root = reader.Read(in);
     if (leftOut)
         *leftOut = reader.LeftOut();
     return root;
 }
 
-QByteArray Write(const RegKey &root, const AnsiString &rootName) {
-    QByteArray out = Regedit4 + "\n\n";
+std::unique_ptr<RegKey> Read(const QByteArray &bytes, const QString &fileName,
+                             const AnsiString &rootName, const QList<AnsiString> &leaveOut,
+                             bool *leftOut) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return Read(buffer, fileName, rootName, leaveOut, leftOut);
+}
+
+namespace {
+void WriteTree(Output &out, const RegKey &root, const AnsiString &rootName) {
+    out.Text() += Regedit4 + "\n\n";
     WriteKey(out, root, rootName, true);
-    return out;
+}
+} // namespace
+
+bool Write(const RegKey &root, const AnsiString &rootName, QIODevice &out) {
+    Output output(&out);
+    WriteTree(output, root, rootName);
+    return output.Flush();
+}
+
+QByteArray Write(const RegKey &root, const AnsiString &rootName) {
+    Output output(nullptr);
+    WriteTree(output, root, rootName);
+    return output.Text();
 }
 
 bool IsWritableName(const AnsiString &name) {

@@ -3,6 +3,8 @@
 #include "ERegistryException.h"
 #include "RegKey.h"
 
+#include <QIODevice>
+
 #include <memory>
 
 // The registry export format, as regedit writes and reads it.
@@ -17,12 +19,18 @@ namespace RegFormat {
 // Keys at and below the path leaveOut (names below the root) are skipped
 // unread, as a caller about to delete that key needs nothing of them;
 // leftOut tells whether there were any.
+std::unique_ptr<RegKey> Read(QIODevice &in, const QString &fileName, const AnsiString &rootName,
+                             const QList<AnsiString> &leaveOut = {}, bool *leftOut = nullptr);
+// The same, from a whole file's bytes.
 std::unique_ptr<RegKey> Read(const QByteArray &bytes, const QString &fileName,
                              const AnsiString &rootName, const QList<AnsiString> &leaveOut = {},
                              bool *leftOut = nullptr);
 
-// Writes the tree as a "REGEDIT4" file in UTF-8. A text that is not a plain
-// line of UTF-8 is written in hex(1) form so that it reads back byte for byte.
+// Writes the tree as a "REGEDIT4" file in UTF-8 to the device, a block at a
+// time; false when the device fails. A text that is not a plain line of
+// UTF-8 is written in hex(1) form so that it reads back byte for byte.
+bool Write(const RegKey &root, const AnsiString &rootName, QIODevice &out);
+// The same file, whole, in memory.
 QByteArray Write(const RegKey &root, const AnsiString &rootName);
 
 // Whether a key or value name can be written to a file and read back.

@@ -19,8 +19,10 @@ enum : std::uint32_t {
     REG_QWORD = 11,
 };
 
-// A value's data are its raw bytes as the registry keeps them: a REG_SZ is
-// the text followed by a zero byte, a REG_DWORD four bytes, low byte first.
+// A value's data are its bytes as the registry keeps them (a REG_DWORD is four
+// bytes, low byte first), but for a REG_SZ or REG_EXPAND_SZ the zero byte
+// that ends the text is implied rather than kept: Data is the text itself, so
+// that a text is shared with the caller, never copied.
 struct RegValue {
     AnsiString Name;
     std::uint32_t Type = REG_NONE;

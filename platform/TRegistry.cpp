@@ -20,6 +20,13 @@ QString Quote(const char *pattern, const AnsiString &name) {
     throw ERegistryException(Quote("Failed to set data for '%1'", name));
 }
 
+// The size of a value's data as the registry gives it: a text's includes the
+// zero byte that ends it.
+qsizetype DataSize(const RegValue &value) {
+    const bool text = value.Type == REG_SZ || value.Type == REG_EXPAND_SZ;
+    return value.Data.size() + (text ? 1 : 0);
+}
+
 } // namespace
 
 TRegistry::TRegistry() = default;
@@ -163,7 +170,7 @@ RegKey *TRegistry::CurrentKey() {
 int TRegistry::ReadInteger(const AnsiString &Name) {
     const RegKey *key = CurrentKey();
     const RegValue *value = key ? key->Value(Name) : nullptr;
-    if (!value || value->Data.size() > 4)
+    if (!value || DataSize(*value) > 4)
         GetFailed(Name);
     if (value->Type != REG_DWORD)
         InvalidType(Name);
@@ -200,7 +207,7 @@ void TRegistry::WriteInteger(const AnsiString &Name, int Value) {
 
 void TRegistry::WriteString(const AnsiString &Name, const AnsiString &Value) {
     RegKey *key = WritableKey(Name);
-    key->SetValue(Name, REG_SZ, Value + '\0');
+    key->SetValue(Name, REG_SZ, Value);
     CurrentHive().Dirty = true;
 }
 

@@ -1,5 +1,6 @@
 #include "RegFormat.h"
 
+#include <QBuffer>
 #include <QTest>
 
 namespace {
@@ -33,6 +34,9 @@ private slots:
     void readsTheFormsRegeditAccepts();
     void rejectsDamagedFilesWithTheLine_data();
     void rejectsDamagedFilesWithTheLine();
+    void readsLinesAcrossItsBlocks_data();
+    void readsLinesAcrossItsBlocks();
+    void writesLargeTreesToADevice();
 };
 
 void TestRegFormat::textsRoundTripByteForByte_data() {
@@ -51,6 +55,7 @@ void TestRegFormat::textsRoundTripByteForByte_data() {
     QTest::newRow("looks like a comment") << QByteArray("; not a comment") << true;
     QTest::newRow("looks like a key") << QByteArray("[HKEY_LOCAL_MACHINE\\x]") << true;
     QTest::newRow("long with line breaks") << QByteArray(500, '\n') << false;
+    QTest::newRow("zero byte inside") << QByteArray("a\0b", 3) << false;
 }
 
 void TestRegFormat::textsRoundTripByteForByte() {
@@ -58,8 +63,8 @@ void TestRegFormat::textsRoundTripByteForByte() {
     QFETCH(bool, plain);
     RegKey root(Root);
     RegKey *key = root.AddChild("Software")->AddChild("Plenwick");
-    key->SetValue("Name", REG_SZ, text + '\0');
-    key->SetValue(text.isEmpty() ? "0" : "1", REG_SZ, text + '\0');
+    key->SetValue("Name", REG_SZ, text);
+    key->SetValue(text.isEmpty() ? "0" : "1", REG_SZ, text);
 
     const QByteArray file = RegFormat::Write(root, Root);
     QCOMPARE(file.contains("\"Name\"=hex(1):"), !plain);
@@ -67,7 +72,7 @@ void TestRegFormat::textsRoundTripByteForByte() {
     const RegValue *value = back->Child("Software")->Child("Plenwick")->Value("Name");
     QVERIFY(value);
     QCOMPARE(value->Type, quint32(REG_SZ));
-    QCOMPARE(value->Data, text + '\0');
+    QCOMPARE(value->Data, text);
     QVERIFY(back->SameAs(root));
     QCOMPARE(RegFormat::Write(*back, Root), file);
 }
@@ -78,12 +83,12 @@ void TestRegFormat::namesDifferingOnlyInCaseAreOne() {
     QCOMPARE(root.AddChild("SOFTWARE")->AddChild("plenwick"), key);
     key->SetValue("No Lists", REG_DWORD, QByteArray("\x01\0\0\0", 4));
     key->SetValue("NO LISTS", REG_DWORD, QByteArray("\x02\0\0\0", 4));
-    key->SetValue("\xc3\x89t\xc3\xa9", REG_SZ, QByteArray("a\0", 2));
-    key->SetValue("\xc3\xa9T\xc3\x89", REG_SZ, QByteArray("b\0", 2));
+    key->SetValue("\xc3\x89t\xc3\xa9", REG_SZ, "a");
+    key->SetValue("\xc3\xa9T\xc3\x89", REG_SZ, "b");
     QCOMPARE(key->Values().size(), size_t(2));
     QCOMPARE(key->Values()[0].Name, AnsiString("No Lists"));
     QCOMPARE(key->Values()[0].Data, QByteArray("\x02\0\0\0", 4));
-    QCOMPARE(key->Values()[1].Data, QByteArray("b\0", 2));
+    QCOMPARE(key->Values()[1].Data, QByteArray("b"));
 
     // Written case is kept; a file in other case reads into the same keys.
     const auto back = Read("REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Plenwick]\n\"A\"=dword:1\n"
@@ -113,7 +118,7 @@ void TestRegFormat::foreignValueTypesAreKept() {
     const RegKey *other = tree->Child("Software")->Child("Other");
     QCOMPARE(other->Value("Qword")->Type, quint32(REG_QWORD));
     QCOMPARE(other->Value("Odd type")->Type, quint32(0xabcdef01));
-    QCOMPARE(other->Value("")->Data, QByteArray("default\0", 8));
+    QCOMPARE(other->Value("")->Data, QByteArray("default"));
     QVERIFY(other->Child("Empty"));
     QCOMPARE(RegFormat::Write(*tree, Root), file);
 }
@@ -130,10 +135,10 @@ void TestRegFormat::readsVersion5Utf16Files() {
     const auto tree = Read(Utf16File(text));
     const RegKey *key = tree->Child("Software")->Child("Plenwick");
     QVERIFY(key);
-    QCOMPARE(key->Value("Name")->Data, QByteArray("Zo\xc3\xab \xe2\x82\xac\0", 9));
+    QCOMPARE(key->Value("Name")->Data, QByteArray("Zo\xc3\xab \xe2\x82\xac"));
     QCOMPARE(key->Value("No Lists")->Data, QByteArray("\x02\0\0\0", 4));
     QCOMPARE(key->Value("Path")->Type, quint32(REG_EXPAND_SZ));
-    QCOMPARE(key->Value("Path")->Data, QByteArray("%HOME%\xc3\xa9\0", 9));
+    QCOMPARE(key->Value("Path")->Data, QByteArray("%HOME%\xc3\xa9"));
     QCOMPARE(key->Value("Bytes")->Data, QByteArray("\x01\x02"));
 }
 
@@ -160,6 +165,9 @@ void TestRegFormat::readsTheFormsRegeditAccepts_data() {
         << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=\"1\"\n\"y\"=hex(1):61,0a,00\n"
                       "[HKEY_LOCAL_MACHINE\\B\\C]\n\"q\"=dword:1\n[-HKEY_LOCAL_MACHINE\\b]\n"
                       "\"ignored\"=\"v\"\n[-HKEY_LOCAL_MACHINE\\Missing\\Key]\n")
+        << canonical;
+    QTest::newRow("text without its zero byte gains it")
+        << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=hex(1):31\n\"y\"=hex(1):61,0a\n")
         << canonical;
     QTest::newRow("short dword, trailing comma")
         << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"d\"=dword:a\n\"b\"=hex:1,\n")
@@ -225,6 +233,63 @@ void TestRegFormat::rejectsDamagedFilesWithTheLine() {
                      e.Message().contains(QStringLiteral("line %1").arg(line)),
                  qPrintable(e.Message()));
     }
+}
+
+// A file is read a mebibyte at a time: lines that straddle a block, a CR LF
+// split between two blocks and a line longer than a block must all read as
+// they would from one piece.
+void TestRegFormat::readsLinesAcrossItsBlocks_data() {
+    QTest::addColumn<QByteArray>("eol");
+    QTest::addColumn<int>("textLength");
+    QTest::newRow("LF, short texts") << QByteArray("\n") << 1000;
+    QTest::newRow("CR LF, short texts") << QByteArray("\r\n") << 1000;
+    QTest::newRow("CR, short texts") << QByteArray("\r") << 1000;
+    QTest::newRow("CR LF, texts longer than a block") << QByteArray("\r\n") << 1500000;
+}
+
+void TestRegFormat::readsLinesAcrossItsBlocks() {
+    QFETCH(QByteArray, eol);
+    QFETCH(int, textLength);
+    RegKey root(Root);
+    RegKey *key = root.AddChild("A");
+    // Lengths that vary, so that line ends fall at many offsets of a block.
+    for (int i = 0; i < 3 * (1 << 20) / textLength + 3; ++i)
+        key->SetValue(QByteArray::number(i), REG_SZ,
+                      QByteArray(textLength + i % 7, static_cast<char>('a' + i % 26)));
+    QByteArray file = RegFormat::Write(root, Root);
+    QVERIFY(file.size() > 3 * (1 << 20));
+    file.replace("\n", eol);
+    if (eol.startsWith('\r') && textLength < (1 << 20)) {
+        // A comment line moves a line's CR to the last byte of the first
+        // block, where the reader cannot yet tell CR from CR LF.
+        const qsizetype last = (1 << 20) - 1;
+        const qsizetype cr = file.lastIndexOf('\r', last - 10);
+        const qsizetype lineStart = file.lastIndexOf(eol, cr - 1) + eol.size();
+        const qsizetype gap = last - cr;
+        file.insert(lineStart, ';' + QByteArray(gap - 1 - eol.size(), 'z') + eol);
+        QCOMPARE(file.at(last), '\r');
+        QCOMPARE(file.mid(last + 1, eol.size() - 1), eol.mid(1));
+    }
+    const auto back = Read(file);
+    QVERIFY(back->SameAs(root));
+}
+
+// A tree larger than the writer's block goes to the device in pieces, the
+// same bytes as written whole; a device that fails is reported.
+void TestRegFormat::writesLargeTreesToADevice() {
+    RegKey root(Root);
+    RegKey *key = root.AddChild("Software")->AddChild("Plenwick");
+    for (int i = 0; i < 20000; ++i)
+        key->SetValue(QByteArray::number(i), REG_SZ, QByteArray(100 + i % 50, 'x'));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(RegFormat::Write(root, Root, buffer));
+    QVERIFY(buffer.data().size() > 2 * (1 << 20));
+    QCOMPARE(buffer.data(), RegFormat::Write(root, Root));
+
+    QBuffer readOnly;
+    readOnly.open(QIODevice::ReadOnly);
+    QVERIFY(!RegFormat::Write(root, Root, readOnly));
 }
 
 QTEST_GUILESS_MAIN(TestRegFormat)
