@@ -243,6 +243,9 @@ int Store(int runs, const QStringList &stores) {
                 PutStore(store);
                 Window w;
                 const double tl = w.Load();
+                // What the window does once the lists are shown, before the
+                // user could close it.
+                Settle();
                 TCloseAction action = caHide;
                 QElapsedTimer t;
                 t.start();

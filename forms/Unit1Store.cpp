@@ -71,16 +71,17 @@ void TForm1::FormActivate(TObject *) {
         CreateStore(*Registry);
     Registry->Release();
     Registry.reset();
-#ifdef __GLIBC__
-    // The file's text and its key tree are gone now; the allocator keeps the
-    // pages they took unless asked to hand them back.
-    malloc_trim(0);
-#endif
     FLoadIncomplete = false;
     if (ListView1->Items()->Count() > 0) {
         CurrentList = 0;
         ShowTasks();
     }
+#ifdef __GLIBC__
+    // The store's key tree is gone now; the allocator keeps the pages it
+    // took unless asked to hand them back, which can wait until the lists
+    // are on screen.
+    QTimer::singleShot(0, this, [] { malloc_trim(0); });
+#endif
 }
 
 void TForm1::LoadStore(TRegistry &Registry) {

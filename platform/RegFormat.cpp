@@ -483,14 +483,58 @@ void AppendQuoted(QByteArray &out, QByteArrayView text) {
     out += '"';
 }
 
-// A text that reads back as it is from a plain quoted string: well-formed
-// UTF-8 with no zero byte and no control characters.
-bool IsPlainText(const QByteArray &text) {
-    for (char c : text) {
-        if (IsControl(static_cast<unsigned char>(c)))
+// Whether all eight bytes of w are printable ASCII other than a quote or a
+// backslash: the common case, checked a word at a time with the usual bit
+// tricks (a byte below n: (w - n) & ~w & 0x80; a zero byte: the same, n = 1).
+bool AllPlain(quint64 w) {
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    const auto below = [&](quint64 v, quint64 n) { return (v - ones * n) & ~v & highs; };
+    const quint64 control = below(w, 0x20);
+    const quint64 high = (((w & ~highs) + ones) | w) & highs; // 0x7F and above
+    return !(control | high | below(w ^ (ones * '"'), 1) | below(w ^ (ones * '\\'), 1));
+}
+
+// Appends the text as a plain quoted string when it reads back as it is from
+// one: well-formed UTF-8 with no zero byte and no control characters.
+// Returns false, with out as it was, when it would not. One pass over the
+// text: a save writes every task this way.
+bool AppendPlainQuoted(QByteArray &out, QByteArrayView text) {
+    const qsizetype mark = out.size();
+    out.reserve(mark + text.size() + 2 + text.size() / 16);
+    out += '"';
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    const char *run = begin;
+    bool ascii = true;
+    for (const char *p = begin; p < end; ++p) {
+        quint64 word;
+        while (end - p >= 8 && (std::memcpy(&word, p, 8), AllPlain(word)))
+            p += 8;
+        if (p == end)
+            break;
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\')
+            continue;
+        if (c >= 0x80) {
+            ascii = false;
+            continue;
+        }
+        if (IsControl(c)) {
+            out.truncate(mark);
             return false;
+        }
+        out.append(run, p - run);
+        out += '\\';
+        run = p;
     }
-    return IsValidUtf8(text);
+    if (!ascii && !IsValidUtf8(text)) {
+        out.truncate(mark);
+        return false;
+    }
+    out.append(run, end - run);
+    out += '"';
+    return true;
 }
 
 void AppendHex(QByteArray &out, const QByteArray &data) {
@@ -513,25 +557,29 @@ void AppendHex(QByteArray &out, const QByteArray &data) {
     }
 }
 
+// A value's data in the form that is not a plain text: dword or hex.
+void AppendData(QByteArray &out, const RegValue &value) {
+    if (value.Type == REG_DWORD && value.Data.size() == 4) {
+        quint32 number = 0;
+        for (int i = 3; i >= 0; --i)
+            number = (number << 8) | static_cast<unsigned char>(value.Data[i]);
+        out += "dword:" + QByteArray::number(number, 16).rightJustified(8, '0');
+        return;
+    }
+    out += value.Type == REG_BINARY ? QByteArray("hex:")
+                                    : "hex(" + QByteArray::number(value.Type, 16) + "):";
+    const bool text = value.Type == REG_SZ || value.Type == REG_EXPAND_SZ;
+    AppendHex(out, text ? value.Data + '\0' : value.Data);
+}
+
 void WriteValue(QByteArray &out, const RegValue &value) {
     if (value.Name.isEmpty())
         out += '@';
     else
         AppendQuoted(out, value.Name);
     out += '=';
-    const bool text = value.Type == REG_SZ || value.Type == REG_EXPAND_SZ;
-    if (value.Type == REG_SZ && IsPlainText(value.Data)) {
-        AppendQuoted(out, value.Data);
-    } else if (value.Type == REG_DWORD && value.Data.size() == 4) {
-        quint32 number = 0;
-        for (int i = 3; i >= 0; --i)
-            number = (number << 8) | static_cast<unsigned char>(value.Data[i]);
-        out += "dword:" + QByteArray::number(number, 16).rightJustified(8, '0');
-    } else {
-        out += value.Type == REG_BINARY ? QByteArray("hex:")
-                                        : "hex(" + QByteArray::number(value.Type, 16) + "):";
-        AppendHex(out, text ? value.Data + '\0' : value.Data);
-    }
+    if (value.Type != REG_SZ || !AppendPlainQuoted(out, value.Data))
+        AppendData(out, value);
     out += '\n';
 }
 

@@ -83,31 +83,72 @@ bool RegKey::RemoveChild(const AnsiString &name) {
     return true;
 }
 
+quint32 RegKey::HashOf(const QByteArray &folded) {
+    return static_cast<quint32>(qHash(folded));
+}
+
+int RegKey::FindValue(const QByteArray &folded, quint32 hash) const {
+    if (FValueSlots.empty())
+        return -1;
+    const size_t mask = FValueSlots.size() - 1;
+    for (size_t i = hash & mask; FValueSlots[i].Place >= 0; i = (i + 1) & mask) {
+        const Slot &slot = FValueSlots[i];
+        if (slot.Hash == hash && Fold(FValues[slot.Place].Name) == folded)
+            return slot.Place;
+    }
+    return -1;
+}
+
+void RegKey::IndexValue(int place, quint32 hash) {
+    // At most half the slots are used, so that a search ends soon.
+    if (2 * FValues.size() > FValueSlots.size()) {
+        const std::vector<Slot> old = std::move(FValueSlots);
+        FValueSlots.assign(qMax<size_t>(8, 2 * old.size()), Slot());
+        for (const Slot &slot : old) {
+            if (slot.Place >= 0)
+                PutSlot(slot);
+        }
+    }
+    PutSlot({hash, place});
+}
+
+void RegKey::PutSlot(Slot slot) {
+    const size_t mask = FValueSlots.size() - 1;
+    size_t i = slot.Hash & mask;
+    while (FValueSlots[i].Place >= 0)
+        i = (i + 1) & mask;
+    FValueSlots[i] = slot;
+}
+
 const RegValue *RegKey::Value(const AnsiString &name) const {
-    const auto it = FValueIndex.constFind(Fold(name));
-    return it == FValueIndex.cend() ? nullptr : &FValues[*it];
+    const QByteArray folded = Fold(name);
+    const int place = FindValue(folded, HashOf(folded));
+    return place < 0 ? nullptr : &FValues[place];
 }
 
 void RegKey::SetValue(const AnsiString &name, std::uint32_t type, const QByteArray &data) {
     const QByteArray folded = Fold(name);
-    const auto it = FValueIndex.constFind(folded);
-    if (it != FValueIndex.cend()) {
-        FValues[*it].Type = type;
-        FValues[*it].Data = data;
+    const quint32 hash = HashOf(folded);
+    const int place = FindValue(folded, hash);
+    if (place >= 0) {
+        FValues[place].Type = type;
+        FValues[place].Data = data;
         return;
     }
-    FValueIndex.insert(folded, static_cast<int>(FValues.size()));
     FValues.push_back({name, type, data});
+    IndexValue(static_cast<int>(FValues.size()) - 1, hash);
 }
 
 bool RegKey::RemoveValue(const AnsiString &name) {
-    const auto it = FValueIndex.constFind(Fold(name));
-    if (it == FValueIndex.cend())
+    const QByteArray folded = Fold(name);
+    const int place = FindValue(folded, HashOf(folded));
+    if (place < 0)
         return false;
-    FValues.erase(FValues.begin() + *it);
-    FValueIndex.clear();
-    for (int i = 0; i < static_cast<int>(FValues.size()); ++i)
-        FValueIndex.insert(Fold(FValues[i].Name), i);
+    FValues.erase(FValues.begin() + place);
+    // Places after it moved: the index is made again from the names.
+    FValueSlots.clear();
+    for (size_t i = 0; i < FValues.size(); ++i)
+        IndexValue(static_cast<int>(i), HashOf(Fold(FValues[i].Name)));
     return true;
 }
 

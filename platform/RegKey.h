@@ -62,11 +62,24 @@ public:
     static QByteArray Fold(const AnsiString &name);
 
 private:
+    // The values' index: open addressing over places in FValues, each slot
+    // with the hash of its value's folded name. A key can hold a value per
+    // task, so adding one must touch no other value: only a slot whose hash
+    // matches has its name compared.
+    struct Slot {
+        quint32 Hash = 0;
+        qint32 Place = -1; // -1: empty
+    };
+    static quint32 HashOf(const QByteArray &folded);
+    int FindValue(const QByteArray &folded, quint32 hash) const;
+    void IndexValue(int place, quint32 hash);
+    void PutSlot(Slot slot);
+
     AnsiString FName;
     std::vector<std::unique_ptr<RegKey>> FChildren;
     QHash<QByteArray, int> FChildIndex;
     std::vector<RegValue> FValues;
-    QHash<QByteArray, int> FValueIndex;
+    std::vector<Slot> FValueSlots;
 };
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no

@@ -129,11 +129,13 @@ bool TRegistry::OpenKey(const AnsiString &Key, bool CanCreate) {
         key = child;
     }
     FCurrentPath = path;
+    FCurrentKey = key;
     return true;
 }
 
 void TRegistry::CloseKey() {
     FCurrentPath.reset();
+    FCurrentKey = nullptr;
 }
 
 bool TRegistry::DeleteKey(const AnsiString &Key) {
@@ -157,14 +159,17 @@ bool TRegistry::DeleteKey(const AnsiString &Key) {
     if (!parent || !parent->RemoveChild(path.last()))
         return false;
     hive.Dirty = true;
+    // The current key may have gone with it: it is looked up again.
+    FCurrentKey = nullptr;
     return true;
 }
 
 RegKey *TRegistry::CurrentKey() {
     if (!FCurrentPath)
         return nullptr;
-    // The current key may have been deleted since it was opened.
-    return Find(CurrentHive(), *FCurrentPath);
+    if (!FCurrentKey)
+        FCurrentKey = Find(CurrentHive(), *FCurrentPath);
+    return FCurrentKey;
 }
 
 int TRegistry::ReadInteger(const AnsiString &Name) {
@@ -201,14 +206,16 @@ void TRegistry::WriteInteger(const AnsiString &Name, int Value) {
     RegKey *key = WritableKey(Name);
     QByteArray data(4, '\0');
     qToLittleEndian<qint32>(Value, data.data());
-    key->SetValue(Name, REG_DWORD, data);
-    CurrentHive().Dirty = true;
+    Hive &hive = CurrentHive();
+    key->SetValue(hive.Intern(Name), REG_DWORD, data);
+    hive.Dirty = true;
 }
 
 void TRegistry::WriteString(const AnsiString &Name, const AnsiString &Value) {
     RegKey *key = WritableKey(Name);
-    key->SetValue(Name, REG_SZ, Value);
-    CurrentHive().Dirty = true;
+    Hive &hive = CurrentHive();
+    key->SetValue(hive.Intern(Name), REG_SZ, Value);
+    hive.Dirty = true;
 }
 
 void TRegistry::Release() {

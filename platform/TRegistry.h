@@ -5,6 +5,7 @@
 #include "RegFile.h"
 #include "RegKey.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <cstdint>
@@ -90,6 +91,10 @@ private:
         std::unique_ptr<RegKey> Root;
         bool FullAccess = false;
         bool Dirty = false;
+        // The value names written so far, each kept once: a save writes the
+        // same names ("0", "1", ...) in every key.
+        QSet<AnsiString> Names;
+        AnsiString Intern(const AnsiString &name) { return *Names.insert(name); }
     };
 
     // The root key's tree, read from its file when first asked for. A first
@@ -106,5 +111,8 @@ private:
     std::set<HKEY> FUnreadable;
     HKEY FRootKey = HKEY_CURRENT_USER;
     std::optional<QList<AnsiString>> FCurrentPath;
+    // The key at FCurrentPath, found once rather than at every value;
+    // null when it must be looked up again.
+    RegKey *FCurrentKey = nullptr;
     bool FReleased = false;
 };

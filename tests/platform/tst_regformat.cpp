@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QTest>
 
+#include <map>
+
 namespace {
 
 const AnsiString Root = "HKEY_LOCAL_MACHINE";
@@ -37,6 +39,7 @@ private slots:
     void readsLinesAcrossItsBlocks_data();
     void readsLinesAcrossItsBlocks();
     void writesLargeTreesToADevice();
+    void findsEveryValueOfALargeKey();
 };
 
 void TestRegFormat::textsRoundTripByteForByte_data() {
@@ -56,6 +59,14 @@ void TestRegFormat::textsRoundTripByteForByte_data() {
     QTest::newRow("looks like a key") << QByteArray("[HKEY_LOCAL_MACHINE\\x]") << true;
     QTest::newRow("long with line breaks") << QByteArray(500, '\n') << false;
     QTest::newRow("zero byte inside") << QByteArray("a\0b", 3) << false;
+    // Long texts are checked eight bytes at a time: a character that needs
+    // a second look anywhere in a word must be found.
+    QTest::newRow("DEL inside a long text") << QByteArray("abcdefghijklm\x7fnopqrstu") << false;
+    QTest::newRow("control after eight bytes") << QByteArray("abcdefgh\x1fijklmnop") << false;
+    QTest::newRow("quote after sixteen bytes") << QByteArray("abcdefghijklmnop\"qrstuvwx") << true;
+    QTest::newRow("backslash ending a word") << QByteArray("abcdefg\\hijklmno") << true;
+    QTest::newRow("UTF-8 after eight bytes") << QByteArray("abcdefgh\xc3\xa9ijklmnop") << true;
+    QTest::newRow("invalid UTF-8 late in a long text") << QByteArray(40, 'a') + "\xff" << false;
 }
 
 void TestRegFormat::textsRoundTripByteForByte() {
@@ -290,6 +301,44 @@ void TestRegFormat::writesLargeTreesToADevice() {
     QBuffer readOnly;
     readOnly.open(QIODevice::ReadOnly);
     QVERIFY(!RegFormat::Write(root, Root, readOnly));
+}
+
+// A key holds a value per task: its index must find every value after it
+// grew, after values were replaced under other case and after removals.
+void TestRegFormat::findsEveryValueOfALargeKey() {
+    RegKey key("A");
+    std::map<QByteArray, QByteArray> expected; // by folded name
+    QList<QByteArray> order;
+    const auto set = [&](const QByteArray &name, const QByteArray &data) {
+        key.SetValue(name, REG_SZ, data);
+        if (!expected.count(name.toLower()))
+            order.append(name);
+        expected[name.toLower()] = data;
+    };
+    for (int i = 0; i < 5000; ++i)
+        set(QByteArray::number(i), "v" + QByteArray::number(i));
+    for (int i = 0; i < 5000; i += 7)
+        set("Name" + QByteArray::number(i), "n");
+    for (int i = 0; i < 5000; i += 7)
+        set("NAME" + QByteArray::number(i), "N" + QByteArray::number(i));
+    for (int i = 0; i < 5000; i += 3) {
+        QVERIFY(key.RemoveValue(QByteArray::number(i)));
+        expected.erase(QByteArray::number(i));
+        order.removeOne(QByteArray::number(i));
+    }
+    QVERIFY(!key.RemoveValue("0"));
+    set("0", "back");
+
+    QCOMPARE(key.Values().size(), expected.size());
+    for (size_t i = 0; i < key.Values().size(); ++i)
+        QCOMPARE(key.Values()[i].Name, order[static_cast<qsizetype>(i)]);
+    for (const auto &[folded, data] : expected) {
+        const RegValue *value = key.Value(folded.toUpper());
+        QVERIFY2(value, folded.constData());
+        QCOMPARE(value->Data, data);
+    }
+    QVERIFY(!key.Value("3"));
+    QVERIFY(!key.Value("5000"));
 }
 
 QTEST_GUILESS_MAIN(TestRegFormat)
