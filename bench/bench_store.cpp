@@ -408,6 +408,7 @@ int Commands(int runs, const QString &store100k, const QString &store10k,
             PutStore(store10k);
             w = std::make_unique<Window>();
             w->Load();
+            Settle(); // a click comes after the window has shown its lists
             if (w->form->Sorted1->Checked())
                 qFatal("the 10,000-list store must be unsorted");
         }, [&] {

@@ -76,6 +76,9 @@ void TForm1::FormActivate(TObject *) {
         CurrentList = 0;
         ShowTasks();
     }
+    // "Sorted" may be switched on at any moment: the names' sort keys are
+    // made once the window is idle, so that the switch only orders them.
+    QTimer::singleShot(0, this, [this] { ListView1->Items()->PrepareSortKeys(); });
 #ifdef __GLIBC__
     // The store's key tree is gone now; the allocator keeps the pages it
     // took unless asked to hand them back, which can wait until the lists

@@ -175,6 +175,11 @@ void TListItems::AlphaSort() {
     }
 }
 
+void TListItems::PrepareSortKeys() const {
+    for (const auto &row : FRows)
+        row->SortKey();
+}
+
 void TListItems::AlphaSortChanged(TListItem *changed) {
     const int from = changed->Index();
     const int count = Count();

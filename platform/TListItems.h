@@ -90,6 +90,9 @@ public:
     // The same order as AlphaSort() after the caption of one row changed:
     // when every other row is in order already, only that row moves.
     void AlphaSortChanged(TListItem *changed);
+    // Makes every row's sort key now, so that a later sort only orders the
+    // rows: for a pane that may be sorted at any moment.
+    void PrepareSortKeys() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
