@@ -71,9 +71,27 @@ bool Writable(const QString &path) {
     return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
 
+// A lock file stays empty only when the process making it was killed before
+// it wrote its number there. QLockFile takes such a file for a live lock for
+// its whole stale time; it is removed at once instead, under the same guard
+// QLockFile uses when it removes a stale lock.
+void RemoveAbandonedLock(const QString &lockPath) {
+    const auto abandoned = [&] {
+        const QFileInfo info(lockPath);
+        return info.exists() && info.size() == 0 &&
+               info.lastModified().msecsTo(QDateTime::currentDateTime()) > 2000;
+    };
+    if (!abandoned())
+        return;
+    QLockFile guard(lockPath + QStringLiteral(".rmlock"));
+    if (guard.tryLock(0) && abandoned())
+        QFile::remove(lockPath);
+}
+
 class StoreLock {
 public:
     explicit StoreLock(const QString &path) : FLock(path + QStringLiteral(".lock")) {
+        RemoveAbandonedLock(path + QStringLiteral(".lock"));
         FLock.setStaleLockTime(30000);
         FLocked = FLock.tryLock(10000);
     }

@@ -1,7 +1,9 @@
 #include "RegFormat.h"
 #include "TRegistry.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -128,6 +130,7 @@ private slots:
     void readOnlyStore_data();
     void readOnlyStore();
     void killDuringSaveLeavesOldOrNew();
+    void emptyLockLeftByAKilledWriterIsIgnored();
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
@@ -480,6 +483,8 @@ void TestTRegistry::killDuringSaveLeavesOldOrNew() {
     QByteArray before = stores[0];
     for (int round = 0; round < 25; ++round) {
         QProcess child;
+        // What the writer says on either channel shows when it fails.
+        child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--alternating-writer")});
         QVERIFY(child.waitForStarted());
@@ -488,7 +493,13 @@ void TestTRegistry::killDuringSaveLeavesOldOrNew() {
         QByteArray output;
         while (!output.contains("saved") && child.waitForReadyRead(30000))
             output += child.readAllStandardOutput();
-        QVERIFY(output.contains("saved"));
+        QVERIFY2(output.contains("saved"),
+                 qPrintable(QStringLiteral("round %1, the writer %2: %3")
+                                .arg(round)
+                                .arg(child.state() == QProcess::NotRunning
+                                         ? QStringLiteral("ended with %1").arg(child.exitCode())
+                                         : QStringLiteral("still runs"))
+                                .arg(QString::fromUtf8(output))));
         QTest::qSleep(static_cast<int>(random->bounded(0, 400)));
         ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
         QVERIFY(child.waitForFinished(10000));
@@ -506,6 +517,29 @@ void TestTRegistry::killDuringSaveLeavesOldOrNew() {
     }
     qInfo("25 writers killed after %d complete saves; the store changed in %d rounds", savesSeen,
           changed);
+}
+
+// A writer killed between creating the lock file and writing its number in
+// it leaves an empty lock: the next save must not wait for it and fail.
+void TestTRegistry::emptyLockLeftByAKilledWriterIsIgnored() {
+    QVERIFY(QDir().mkpath(QFileInfo(StoreFile()).absolutePath()));
+    const QString lock = StoreFile() + QStringLiteral(".lock");
+    WriteFile(lock, QByteArray());
+    QFile file(lock);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-10),
+                             QFileDevice::FileModificationTime));
+    file.close();
+
+    QElapsedTimer timer;
+    timer.start();
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    QVERIFY(reg.OpenKey(Main, true));
+    reg.WriteInteger("No Lists", 0);
+    reg.Release();
+    QVERIFY(ReadFile(StoreFile()).contains("\"No Lists\"=dword:00000000"));
+    QVERIFY2(timer.elapsed() < 5000, "the save waited for a lock nobody holds");
 }
 
 int main(int argc, char *argv[]) {
