@@ -118,8 +118,9 @@ private:
     bool IsLeftOut(const QList<QByteArray> &names) const;
     void SkipToNextKey();
     void ValueLine(QByteArrayView line);
-    QByteArrayView QuotedText(QByteArrayView line, qsizetype &pos, const char *what,
-                              QByteArray &unescaped) const;
+    QByteArrayView QuotedSpan(QByteArrayView line, qsizetype &pos, const char *what,
+                              qsizetype &escapes) const;
+    static QByteArray Unescaped(QByteArrayView span, qsizetype escapes);
     AnsiString Intern(QByteArrayView name);
     QByteArray HexBytes(QByteArrayView list) const;
     static void SkipSpaces(QByteArrayView s, qsizetype &pos);
@@ -264,45 +265,48 @@ void Reader::SkipSpaces(QByteArrayView s, qsizetype &pos) {
         ++pos;
 }
 
-// The quoted text that starts at pos, which is left after its closing quote.
-// A text without escapes is returned as a view into the line; one with
-// escapes is unescaped into unescaped.
-QByteArrayView Reader::QuotedText(QByteArrayView line, qsizetype &pos, const char *what,
-                                  QByteArray &unescaped) const {
+// The quoted text that starts at pos, as it stands between its quotes;
+// pos is left after the closing quote, and escapes counts its backslash
+// escapes.
+QByteArrayView Reader::QuotedSpan(QByteArrayView line, qsizetype &pos, const char *what,
+                                  qsizetype &escapes) const {
     const char *const begin = line.data();
     const char *const end = begin + line.size();
     const char *const first = begin + pos + 1;
-    bool escaped = false;
-    // Runs of plain characters are copied whole, up to the next quote or
-    // backslash.
+    escapes = 0;
     for (const char *p = first; p < end;) {
         const char *stop = p;
         while (stop < end && *stop != '"' && *stop != '\\')
             ++stop;
-        if (stop < end && *stop == '"' && !escaped) {
-            pos = stop + 1 - begin;
-            return QByteArrayView(first, stop - first);
-        }
-        if (!escaped) {
-            unescaped.clear();
-            escaped = true;
-        }
-        unescaped.append(p, stop - p);
         if (stop == end)
             break;
         if (*stop == '"') {
             pos = stop + 1 - begin;
-            return unescaped;
+            return QByteArrayView(first, stop - first);
         }
         if (stop + 1 >= end || (stop[1] != '\\' && stop[1] != '"')) {
             pos = stop - begin;
             Fail(QStringLiteral("unknown escape in the %1").arg(QLatin1String(what)));
         }
-        unescaped += stop[1];
+        ++escapes;
         p = stop + 2;
     }
     pos = line.size();
     Fail(QStringLiteral("the %1 has no closing quote").arg(QLatin1String(what)));
+}
+
+// The text of a quoted span, made in one piece of the exact size.
+QByteArray Reader::Unescaped(QByteArrayView span, qsizetype escapes) {
+    if (escapes == 0)
+        return span.toByteArray();
+    QByteArray text(span.size() - escapes, Qt::Uninitialized);
+    char *out = text.data();
+    for (qsizetype i = 0; i < span.size(); ++i) {
+        if (span[i] == '\\')
+            ++i; // the escaped character follows
+        *out++ = span[i];
+    }
+    return text;
 }
 
 // The same names come back in every key ("Name", "0", "1", ...): each is
@@ -371,12 +375,14 @@ void Reader::ValueLine(QByteArrayView line) {
         Fail(QStringLiteral("a value before any key"));
 
     qsizetype pos = 0;
-    QByteArray unescaped;
+    qsizetype escapes = 0;
     AnsiString name;
-    if (line[0] == '@')
+    if (line[0] == '@') {
         pos = 1;
-    else
-        name = Intern(QuotedText(line, pos, "value name", unescaped));
+    } else {
+        const QByteArrayView span = QuotedSpan(line, pos, "value name", escapes);
+        name = escapes == 0 ? Intern(span) : Intern(Unescaped(span, escapes));
+    }
     SkipSpaces(line, pos);
     if (pos >= line.size() || line[pos] != '=')
         Fail(QStringLiteral("\"=\" expected after the value name"));
@@ -393,7 +399,8 @@ void Reader::ValueLine(QByteArrayView line) {
     }
     if (rest.startsWith('"')) {
         qsizetype textPos = pos;
-        data = QuotedText(line, textPos, "text", unescaped).toByteArray();
+        const QByteArrayView span = QuotedSpan(line, textPos, "text", escapes);
+        data = Unescaped(span, escapes);
         SkipSpaces(line, textPos);
         if (textPos != line.size())
             Fail(QStringLiteral("unexpected characters after the text"));
