@@ -334,6 +334,7 @@ int Commands(int runs, const QString &store100k, const QString &store10k,
         PutStore(store100k);
         Window w;
         w.Load();
+        Settle(); // clicks come after the window has shown its lists
         TForm1 *f = w.form.get();
         const double click = Measure(runs, [&] { Click(f->ListView1, 1); }, [&] {
             QElapsedTimer t;
