@@ -73,12 +73,13 @@ private:
     }
 
     // Keeps the unfinished line at the front of the block and reads more
-    // after it; a line longer than a block makes the block grow.
+    // after it; a line longer than a block makes the block grow. A small
+    // file takes a small block.
     void Fill() {
         const qsizetype kept = FBlock.size() - FPos;
         std::memmove(FBlock.data(), FBlock.constData() + FPos, kept);
         FPos = 0;
-        const qsizetype wanted = qMax(BlockSize, kept);
+        const qsizetype wanted = qBound<qsizetype>(4096, FIn.bytesAvailable(), qMax(BlockSize, kept));
         FBlock.resize(kept + wanted);
         const qint64 got = FIn.read(FBlock.data() + kept, wanted);
         if (got < 0)
