@@ -336,14 +336,20 @@ int Commands(int runs, const QString &store100k, const QString &store10k,
         w.Load();
         Settle(); // clicks come after the window has shown its lists
         TForm1 *f = w.form.get();
-        const double click = Measure(runs, [&] { Click(f->ListView1, 1); }, [&] {
+        const auto timedClick = [&](int row) {
             QElapsedTimer t;
             t.start();
-            Click(f->ListView1, 0);
+            Click(f->ListView1, row);
             f->listview2->viewport()->repaint();
             return Ms(t);
-        });
+        };
+        const double click = Measure(runs, [&] { Click(f->ListView1, 1); },
+                                     [&] { return timedClick(0); });
         Row("click on a list of 100,000 tasks", click, {}, 0, target);
+        // Leaving that list lets go of its rows.
+        const double away = Measure(runs, [&] { Click(f->ListView1, 0); },
+                                    [&] { return timedClick(1); });
+        Row("click away from that list", away, {}, 0, target);
 
         std::vector<double> open, accept;
         for (int i = 0; i <= runs; ++i) {
