@@ -227,8 +227,12 @@ void TForm1::ShowTasks() {
     rows->BeginUpdate();
     rows->Clear();
     if (const TListItem *list = ListView1->Items()->Item(CurrentList)) {
-        for (const AnsiString &task : list->SubItems().List())
-            rows->Add()->SetCaption(task);
+        const QList<AnsiString> &tasks = list->SubItems().List();
+        for (qsizetype i = 0; i < tasks.size(); ++i) {
+            if (i + PrefetchAhead < tasks.size())
+                Prefetch(tasks[i + PrefetchAhead]);
+            rows->Add()->SetCaption(tasks[i]);
+        }
     }
     rows->EndUpdate();
 }

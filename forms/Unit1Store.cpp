@@ -184,8 +184,11 @@ void TForm1::WriteStore(const TStoreSnapshot &Snapshot) {
         Registry.OpenKey(ListKey(static_cast<int>(i)), true);
         Registry.WriteString("Name", name);
         Registry.WriteInteger("Tasks", static_cast<int>(tasks.size()));
-        for (qsizetype j = 0; j < tasks.size(); ++j)
+        for (qsizetype j = 0; j < tasks.size(); ++j) {
+            if (j + PrefetchAhead < tasks.size())
+                Prefetch(tasks[j + PrefetchAhead]);
             Registry.WriteString(AnsiString::number(j), tasks[j]);
+        }
         Registry.CloseKey();
     }
     Registry.Release();

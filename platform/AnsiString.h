@@ -15,3 +15,12 @@ inline QString ToDisplay(const AnsiString &text) {
 inline AnsiString FromTyped(const QString &text) {
     return text.toUtf8();
 }
+
+// Each text's bytes and share count sit in a block of their own, and in a
+// long list those blocks lie far apart in memory. A loop that copies or lets
+// go of many texts asks for the one PrefetchAhead steps further on, so that
+// its memory is at hand when the loop reaches it.
+constexpr qsizetype PrefetchAhead = 16;
+inline void Prefetch(const AnsiString &text) {
+    __builtin_prefetch(text.constData());
+}

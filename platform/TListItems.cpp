@@ -99,6 +99,11 @@ void TListItems::Clear() {
         return;
     if (FUpdateCount == 0)
         beginResetModel();
+    for (size_t i = 0; i < FRows.size(); ++i) {
+        if (i + PrefetchAhead < FRows.size())
+            Prefetch(FRows[i + PrefetchAhead]->FCaption);
+        FRows[i].reset();
+    }
     FRows.clear();
     if (FUpdateCount == 0)
         endResetModel();
