@@ -5,6 +5,7 @@
 #include "ovandle.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char *argv[]) {
     PreferX11OnWayland(argc, argv);
@@ -14,7 +15,10 @@ int main(int argc, char *argv[]) {
     Application->SetTitle(QStringLiteral("Plenwick (Version 1.3)"));
     Form1 = new TForm1;
     Application->SetMainForm(Form1);
-    ovandleabout = new Tovandleabout;
+    // The About box stays hidden until asked for, so it is made as soon as
+    // the event loop runs, while the window manager maps the main window,
+    // rather than before the main window is shown.
+    QTimer::singleShot(0, [] { ovandleabout = new Tovandleabout; });
 
     Form1->PlaceAtScreenCorner();
     OnSessionEnd([] { Form1->EndSession(); });
