@@ -1,3 +1,4 @@
+#include "Dispatch.h"
 #include "FormFixture.h"
 
 #include <QMenu>

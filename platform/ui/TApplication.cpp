@@ -1,9 +1,9 @@
 #include "TApplication.h"
 
 #include "Dialogs.h"
+#include "Dispatch.h"
 #include "Exception.h"
 #include "Graphics.h"
-#include "TForm.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -18,11 +18,16 @@ TApplication::TApplication()
     // Only the main form's close ends the program: hiding it to the tray or
     // closing the About box must not.
     QApplication::setQuitOnLastWindowClosed(false);
+    SetExceptionHandler([this](const std::exception &e) { ShowException(e); });
 }
 
 TApplication::~TApplication() {
-    if (Application == this)
+    if (FMainForm)
+        FMainForm->SetMainFormOwner(nullptr);
+    if (Application == this) {
         Application = nullptr;
+        SetExceptionHandler(nullptr);
+    }
 }
 
 void TApplication::SetTitle(const QString &title) {
@@ -30,8 +35,10 @@ void TApplication::SetTitle(const QString &title) {
 }
 
 void TApplication::SetMainForm(TForm *form) {
-    if (!FMainForm)
-        FMainForm = form;
+    if (FMainForm || !form)
+        return;
+    FMainForm = form;
+    form->SetMainFormOwner(this);
 }
 
 int TApplication::Run() {
@@ -95,22 +102,4 @@ void TApplication::ShowException(const std::exception &e) {
     const QString message = own ? own->Message() : QString::fromLocal8Bit(e.what());
     ShowMessageBox({FTitle, MessageWithStop(message), QMessageBox::Critical, QMessageBox::Ok,
                     QMessageBox::Ok, QMessageBox::Ok});
-}
-
-bool Dispatch(const std::function<void()> &handler) {
-    try {
-        handler();
-        return true;
-    } catch (const std::exception &e) {
-        if (Application)
-            Application->ShowException(e);
-        else
-            qWarning("Unhandled exception: %s", e.what());
-    } catch (...) {
-        if (Application)
-            Application->ShowException(Exception(QStringLiteral("Unknown exception")));
-        else
-            qWarning("Unhandled unknown exception");
-    }
-    return false;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "TForm.h"
+
+#include <QPointer>
 #include <QString>
 
 #include <exception>
@@ -9,12 +12,11 @@
 class QObject;
 using TNotifyEvent = std::function<void(QObject *Sender)>;
 
-class TForm;
 class TIcon;
 
 // The application object: its title, its error box, and the loop that runs
 // until the main form closes.
-class TApplication {
+class TApplication : public TMainFormOwner {
 public:
     TApplication();
     ~TApplication();
@@ -39,14 +41,14 @@ public:
     // taskbar entry; minimised and hidden: the main form is hidden; not
     // minimised: the main form is on screen, with a taskbar entry only
     // while the application window is visible.
-    bool IsMinimized() const { return FMinimized; }
+    bool IsMinimized() const override { return FMinimized; }
     bool WindowVisible() const { return FWindowVisible; }
     // Nothing when already minimised; otherwise minimises the application,
     // which shows its window (a taskbar entry) and takes the main form down.
-    void Minimize();
+    void Minimize() override;
     // Nothing unless minimised; otherwise brings the main form back in its
     // place, active, and raises OnRestore.
-    void Restore();
+    void Restore() override;
     // Hides the application window: no taskbar entry; a minimised
     // application stays minimised and its main form goes out of sight.
     void HideWindow();
@@ -62,7 +64,7 @@ public:
 private:
     QString FTitle;
     std::unique_ptr<TIcon> FIcon;
-    TForm *FMainForm = nullptr;
+    QPointer<TForm> FMainForm;
     bool FMinimized = false;
     bool FWindowVisible = false;
 
@@ -70,8 +72,3 @@ private:
 };
 
 extern TApplication *Application;
-
-// The one way from Qt's events into the program's handlers: runs the handler
-// and sends anything it throws to the application's error box, so that no
-// exception crosses into Qt's event loop. Returns false when it threw.
-bool Dispatch(const std::function<void()> &handler);

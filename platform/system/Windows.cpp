@@ -1,6 +1,6 @@
 #include "Windows.h"
 
-#include "TApplication.h"
+#include "Dispatch.h"
 
 #include <QCoreApplication>
 #include <QCursor>

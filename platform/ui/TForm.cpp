@@ -1,6 +1,6 @@
 #include "TForm.h"
 
-#include "TApplication.h"
+#include "Dispatch.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -157,7 +157,7 @@ void TForm::closeEvent(QCloseEvent *event) {
         return;
     }
     event->accept();
-    if (Application && Application->MainForm() == this)
+    if (IsMainForm())
         QCoreApplication::quit();
 }
 
@@ -265,9 +265,9 @@ void TForm::changeEvent(QEvent *event) {
     const auto *change = static_cast<QWindowStateChangeEvent *>(event);
     const bool was = change->oldState() & Qt::WindowMinimized;
     const bool now = windowState() & Qt::WindowMinimized;
-    const bool main = Application && Application->MainForm() == this;
+    const bool main = IsMainForm();
     // The application's own minimise and restore are no requests.
-    if (main && Application->IsMinimized() == now)
+    if (main && FOwner->IsMinimized() == now)
         return;
     QPointer<TForm> self(this);
     if (!was && now) {
@@ -284,9 +284,9 @@ void TForm::changeEvent(QEvent *event) {
     } else if (was && !now && main) {
         QMetaObject::invokeMethod(
             this,
-            [] {
-                if (Application)
-                    Dispatch([] { Application->Restore(); });
+            [self] {
+                if (self && self->FOwner)
+                    Dispatch([&] { self->FOwner->Restore(); });
             },
             Qt::QueuedConnection);
     }
@@ -296,14 +296,14 @@ void TForm::WMSyscommand(TWMSysCommand &Message) {
     switch (Message.CmdType & 0xFFF0) {
     case SC_MINIMIZE:
         // The main window takes the application down with it.
-        if (Application && Application->MainForm() == this)
-            Application->Minimize();
+        if (IsMainForm())
+            FOwner->Minimize();
         else if (!(windowState() & Qt::WindowMinimized))
             showMinimized();
         break;
     case SC_RESTORE:
-        if (Application && Application->MainForm() == this)
-            Application->Restore();
+        if (IsMainForm())
+            FOwner->Restore();
         else
             showNormal();
         break;

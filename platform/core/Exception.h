@@ -6,7 +6,7 @@
 #include <exception>
 
 // The failures that handlers raise. A handler does not catch them; the
-// application's dispatch shows the message in its error box (TApplication).
+// dispatch (Dispatch.h) shows the message in the application's error box.
 class Exception : public std::exception {
 public:
     explicit Exception(QString message) : FMessage(std::move(message)), FUtf8(FMessage.toUtf8()) {}

@@ -1,6 +1,6 @@
 #include "SessionEnd.h"
 
-#include "TApplication.h"
+#include "Dispatch.h"
 
 #include <QGuiApplication>
 #include <QSessionManager>

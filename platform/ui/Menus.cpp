@@ -1,6 +1,6 @@
 #include "Menus.h"
 
-#include "TApplication.h"
+#include "Dispatch.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #include "TListView.h"
 
+#include "Dispatch.h"
 #include "Menus.h"
-#include "TApplication.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

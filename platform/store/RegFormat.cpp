@@ -79,7 +79,8 @@ private:
         const qsizetype kept = FBlock.size() - FPos;
         std::memmove(FBlock.data(), FBlock.constData() + FPos, kept);
         FPos = 0;
-        const qsizetype wanted = qBound<qsizetype>(4096, FIn.bytesAvailable(), qMax(BlockSize, kept));
+        const qsizetype wanted =
+            qBound<qsizetype>(4096, FIn.bytesAvailable(), qMax(BlockSize, kept));
         FBlock.resize(kept + wanted);
         const qint64 got = FIn.read(FBlock.data() + kept, wanted);
         if (got < 0)

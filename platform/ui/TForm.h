@@ -25,6 +25,19 @@ struct TSizeConstraints {
     int MaxHeight = 0;
 };
 
+// The side of the program that a main form hands its window state to: the
+// application object, which takes the whole program down to the tray and
+// back. A form without an owner minimises and restores only itself.
+class TMainFormOwner {
+public:
+    virtual bool IsMinimized() const = 0;
+    virtual void Minimize() = 0;
+    virtual void Restore() = 0;
+
+protected:
+    ~TMainFormOwner() = default;
+};
+
 // A top-level window with the events and settings that the program's forms
 // use. Its bounds are the outer rectangle, frame included, in screen pixels,
 // so that saved bounds bring a window back exactly where it was.
@@ -65,6 +78,11 @@ public:
     // the window is shown or re-created, once it is on screen.
     bool SkipTaskbar() const { return FSkipTaskbar; }
     void SetSkipTaskbar(bool skip);
+
+    // Makes this the program's main form: its close ends the event loop and
+    // its minimise and restore are the owner's.
+    void SetMainFormOwner(TMainFormOwner *owner) { FOwner = owner; }
+    bool IsMainForm() const { return FOwner != nullptr; }
 
     // The window's system commands. A minimise request of any kind (title
     // bar button, window menu, the window manager's keys) arrives here as
@@ -108,4 +126,5 @@ private:
     bool FSkipTaskbar = false;
     bool FSkipTaskbarPending = false;
     QPointer<QWindow> FWatched;
+    TMainFormOwner *FOwner = nullptr;
 };
