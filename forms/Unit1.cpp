@@ -444,6 +444,18 @@ void TForm1::TRAY1LeftDblClick(TObject *, std::uint16_t, std::uint16_t) {
     Application->HideWindow();
 }
 
+void TForm1::BringBack() {
+    if (Application->IsMinimized()) {
+        // The same way back as the tray icon's double click, which also
+        // serves a window minimised to the taskbar for want of a tray.
+        Application->Restore();
+        TRAY1->SetVisible(false);
+        Application->HideWindow();
+    }
+    raise();
+    activateWindow();
+}
+
 // The window came back from a minimise through its taskbar entry (the tray
 // had refused the icon): the entry goes away again.
 void TForm1::ApplicationRestore(TObject *) {

@@ -105,6 +105,9 @@ public:
     void FormShow(TObject *Sender);
     void WMSyscommand(TWMSysCommand &Message) override;
     void TRAY1LeftDblClick(TObject *Sender, std::uint16_t X, std::uint16_t Y);
+    // Another start asked for the window: it comes back from the tray or the
+    // taskbar, in front and with the focus.
+    void BringBack();
 
 private:
     // What a save writes, taken from the window at one moment. The texts are

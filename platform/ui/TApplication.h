@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Dispatch.h"
 #include "TForm.h"
 
 #include <QPointer>

@@ -135,6 +135,43 @@ private slots:
         QVERIFY(Form1->TRAY1->Visible());
     }
 
+    // Another start asks for the window wherever it is: it comes back in the
+    // same place and size, with the focus and without a taskbar entry.
+    void bringBackFromWhereverTheWindowIs_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("in the tray") << "tray";
+        QTest::newRow("minimised to the taskbar for want of a tray") << "taskbar";
+        QTest::newRow("on screen behind another window") << "behind";
+    }
+    void bringBackFromWhereverTheWindowIs() {
+        QFETCH(QString, where);
+        const QRect bounds(Form1->Left(), Form1->Top(), Form1->Width(), Form1->Height());
+        QWidget other;
+        if (where == "tray" || where == "taskbar") {
+            if (where == "taskbar")
+                shell->Answers[NIM_ADD] = 0;
+            Minimise();
+            QTest::qWait(100); // the platform's own report of the new state
+            QCOMPARE(Form1->isVisible(), where == "taskbar");
+        } else {
+            other.show();
+            other.activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), &other);
+        }
+        Form1->BringBack();
+        QTRY_VERIFY(Form1->isVisible());
+        QTRY_VERIFY(!Form1->isMinimized());
+        QVERIFY(!Application->IsMinimized());
+        QVERIFY(!Form1->TRAY1->Visible());
+        QVERIFY(Form1->SkipTaskbar());
+        // The window that has the keyboard.
+        QTRY_COMPARE(QGuiApplication::focusWindow(), Form1->windowHandle());
+        QTest::qWait(100); // and it stays so
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!Form1->isMinimized());
+        QCOMPARE(QRect(Form1->Left(), Form1->Top(), Form1->Width(), Form1->Height()), bounds);
+    }
+
     void otherSystemCommandsKeepTheirUsualMeaning() {
         TWMSysCommand message;
         message.CmdType = SC_CLOSE;
