@@ -173,6 +173,11 @@ void TForm1::CreateMenus() {
     About3->SetChecked(true);
     Help1->Add(About3);
 
+    // Alt+F, Alt+L, Alt+T and Alt+H open the menus.
+    File1->SetHotKey(QLatin1Char('F'));
+    Add2->SetHotKey(QLatin1Char('L'));
+    Tasks1->SetHotKey(QLatin1Char('T'));
+    Help1->SetHotKey(QLatin1Char('H'));
     MainMenu1 = new TMainMenu(this, menuBar());
     for (TMenuItem *item : {File1, Add2, Tasks1, Help1})
         MainMenu1->Add(item);
