@@ -6,22 +6,28 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
 namespace {
 
-// The in-place editor. It never claims a shortcut for itself, so the menu
-// bar's shortcuts (Ctrl+X, Ctrl+A, ...) win over its own editing keys.
+// The in-place editor. It claims no shortcut for itself but its own undo
+// and redo, so the menu bar's shortcuts (Ctrl+X, Ctrl+A, ...) win over its
+// other editing keys, while Ctrl+Z takes back typing rather than a command.
 class TInplaceEdit : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
 
 protected:
     bool event(QEvent *e) override {
-        if (e->type() == QEvent::ShortcutOverride)
+        if (e->type() == QEvent::ShortcutOverride) {
+            const auto *key = static_cast<QKeyEvent *>(e);
+            if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))
+                return QLineEdit::event(e);
             return QWidget::event(e);
+        }
         return QLineEdit::event(e);
     }
 };
@@ -168,6 +174,20 @@ void TListView::mouseReleaseEvent(QMouseEvent *event) {
     QTableView::mouseReleaseEvent(event);
     if (click && OnClick)
         Dispatch([this] { OnClick(this); });
+}
+
+void TListView::keyPressEvent(QKeyEvent *event) {
+    // Keys the open editor leaves alone (F2, ...) come here too; they are
+    // not meant for the pane.
+    if (OnKeyDown && state() != EditingState) {
+        int key = event->key();
+        Dispatch([&] { OnKeyDown(this, key, event->modifiers()); });
+        if (key == 0) {
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void TListView::contextMenuEvent(QContextMenuEvent *event) {

@@ -17,6 +17,9 @@ using TLVNotifyEvent = std::function<void(TObject *Sender)>;
 // The accepted text of an in-place edit, before it is stored as the caption.
 using TLVEditedEvent = std::function<void(TObject *Sender, TListItem *Item, AnsiString &S)>;
 using TLVItemEvent = std::function<void(TObject *Sender, TListItem *Item)>;
+// A key pressed in the pane (not in its editor); setting Key to 0 takes it,
+// any other value leaves it to the pane's own handling.
+using TKeyEvent = std::function<void(TObject *Sender, int &Key, Qt::KeyboardModifiers Shift)>;
 
 // A report-style list pane: one column with a header, grid lines, one
 // selected row at most, and in-place editing of the row captions.
@@ -50,6 +53,7 @@ public:
     TLVEditedEvent OnEdited;
     // Raised when an in-place edit is cancelled with Escape.
     TLVItemEvent OnEditCancelled;
+    TKeyEvent OnKeyDown;
 
     using QTableView::edit;
     void EditItem(TListItem *item);
@@ -63,6 +67,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TListItems *FItems;

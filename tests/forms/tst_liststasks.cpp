@@ -22,6 +22,13 @@ private slots:
     void deleteTask();
     void taskEditAcceptedByClickingAnotherList();
     void taskDeleteOutsideTheListReportsIndexError();
+    void enterMakesTheHighlightedListCurrent_data();
+    void enterMakesTheHighlightedListCurrent();
+    void f2EditsTheHighlightedRow_data();
+    void f2EditsTheHighlightedRow();
+    void deleteKeyRunsTheFocusedPanesDelete_data();
+    void deleteKeyRunsTheFocusedPanesDelete();
+    void keysInAnOpenEditorStayThere();
 };
 
 void TestListsTasks::guardsDoNothingWithoutLists_data() {
@@ -293,6 +300,144 @@ void TestListsTasks::taskDeleteOutsideTheListReportsIndexError() {
     QCOMPARE(f.storedTasks(0), (QStringList{"a", "b", "c"}));
     f.clickRow(f.form->ListView1, 0);
     QCOMPARE(f.shownTasks(), (QStringList{"a", "b", "c"}));
+}
+
+namespace {
+// Lists A (tasks a1, a2), B (b1) and C (none), with A current and the
+// keyboard focus in the given pane.
+void ThreeLists(FormFixture &f) {
+    f.addList(QStringLiteral("A"));
+    f.addTask(QStringLiteral("a1"));
+    f.addTask(QStringLiteral("a2"));
+    f.addList(QStringLiteral("B"));
+    f.addTask(QStringLiteral("b1"));
+    f.addList(QStringLiteral("C"));
+    f.clickRow(f.form->ListView1, 0);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+}
+
+TListView *Pane(FormFixture &f, const QString &name) {
+    return name == QLatin1String("lists") ? f.form->ListView1 : f.form->listview2;
+}
+} // namespace
+
+void TestListsTasks::enterMakesTheHighlightedListCurrent_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+void TestListsTasks::enterMakesTheHighlightedListCurrent() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    FormFixture f;
+    ThreeLists(f);
+    TListView *v = f.form->ListView1;
+    QCOMPARE(CurrentList, 0);
+    // The arrow moves the highlight only; Enter then acts as a click on it.
+    QTest::keyClick(v, Qt::Key_Down);
+    QCOMPARE(v->Selected()->Index(), 1);
+    QCOMPARE(CurrentList, 0);
+    QCOMPARE(f.shownTasks(), (QStringList{"a1", "a2"}));
+    QTest::keyClick(v, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(CurrentList, 1);
+    QCOMPARE(f.shownTasks(), QStringList{"b1"});
+    QVERIFY(!f.editor());
+    // With no row highlighted, Enter changes nothing.
+    v->clearSelection();
+    QTest::keyClick(v, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(CurrentList, 1);
+    QCOMPARE(f.shownTasks(), QStringList{"b1"});
+    QCOMPARE(f.lists(), (QStringList{"A", "B", "C"}));
+}
+
+void TestListsTasks::f2EditsTheHighlightedRow_data() {
+    QTest::addColumn<QString>("pane");
+    QTest::addColumn<QStringList>("lists");
+    QTest::addColumn<QStringList>("tasksOfA");
+    QTest::addColumn<QStringList>("shown");
+    // A list whose name is accepted becomes the current list.
+    QTest::newRow("list pane") << "lists" << QStringList{"A", "X", "C"} << QStringList{"a1", "a2"}
+                               << QStringList{"b1"};
+    QTest::newRow("task pane") << "tasks" << QStringList{"A", "B", "C"} << QStringList{"a1", "X"}
+                               << QStringList{"a1", "X"};
+}
+
+void TestListsTasks::f2EditsTheHighlightedRow() {
+    QFETCH(QString, pane);
+    QFETCH(QStringList, lists);
+    QFETCH(QStringList, tasksOfA);
+    QFETCH(QStringList, shown);
+    FormFixture f;
+    ThreeLists(f);
+    TListView *v = Pane(f, pane);
+    v->setFocus();
+    // With nothing highlighted, F2 opens no editor.
+    v->clearSelection();
+    QTest::keyClick(v, Qt::Key_F2);
+    QVERIFY(!f.editor());
+    v->selectRow(1);
+    QTest::keyClick(v, Qt::Key_F2);
+    QVERIFY(f.editor());
+    QVERIFY(FormFixture::type(QStringLiteral("X")));
+    QCOMPARE(f.lists(), lists);
+    QCOMPARE(f.storedTasks(0), tasksOfA);
+    QCOMPARE(f.shownTasks(), shown);
+}
+
+void TestListsTasks::deleteKeyRunsTheFocusedPanesDelete_data() {
+    QTest::addColumn<QString>("pane");
+    QTest::addColumn<QStringList>("lists");
+    QTest::addColumn<QStringList>("tasksOfA");
+    QTest::addColumn<QStringList>("shown");
+    // The other pane's selection stays as it is: B in the list pane, a2 in
+    // the task pane.
+    QTest::newRow("list pane") << "lists" << QStringList{"A", "C"} << QStringList{"a1", "a2"}
+                               << QStringList{};
+    QTest::newRow("task pane") << "tasks" << QStringList{"A", "B", "C"} << QStringList{"a1"}
+                               << QStringList{"a1"};
+}
+
+void TestListsTasks::deleteKeyRunsTheFocusedPanesDelete() {
+    QFETCH(QString, pane);
+    QFETCH(QStringList, lists);
+    QFETCH(QStringList, tasksOfA);
+    QFETCH(QStringList, shown);
+    FormFixture f;
+    ThreeLists(f);
+    f.form->ListView1->selectRow(1);
+    f.form->listview2->selectRow(1);
+    TListView *v = Pane(f, pane);
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_Delete);
+    QCOMPARE(f.lists(), lists);
+    QCOMPARE(f.storedTasks(0), tasksOfA);
+    QCOMPARE(f.shownTasks(), shown);
+    // Shift+Delete is not Delete.
+    v->selectRow(0);
+    QTest::keyClick(v, Qt::Key_Delete, Qt::ShiftModifier);
+    QCOMPARE(f.lists(), lists);
+    QCOMPARE(f.storedTasks(0), tasksOfA);
+}
+
+// Enter, F2 and Delete in an open editor edit the text, not the pane.
+void TestListsTasks::keysInAnOpenEditorStayThere() {
+    FormFixture f;
+    ThreeLists(f);
+    f.form->ListView1->setFocus();
+    f.form->ListView1->selectRow(1);
+    QTest::keyClick(f.form->ListView1, Qt::Key_F2);
+    QLineEdit *e = f.editor();
+    QVERIFY(e);
+    QTest::keyClick(e, Qt::Key_Home);
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClick(e, Qt::Key_F2);
+    QTest::keyClicks(e, QStringLiteral("Bee"));
+    QTest::keyClick(e, Qt::Key_Return);
+    QTRY_VERIFY(!f.editor());
+    QCOMPARE(f.lists(), (QStringList{"A", "Bee", "C"}));
+    QCOMPARE(f.storedTasks(1), QStringList{"b1"});
 }
 
 QTEST_MAIN(TestListsTasks)
