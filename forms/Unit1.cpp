@@ -93,6 +93,9 @@ void TForm1::CreatePanes() {
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->SetColumnCaption(QStringLiteral("To Do Lists"));
     ListView1->SetDragMode(true);
+    // The selected list stays marked while the task pane has the focus, so
+    // that Ctrl+D never deletes a list the user cannot see as selected.
+    ListView1->SetHideSelection(false);
     ListView1->setFixedHeight(161);
     ListView1->setCursor(Qt::PointingHandCursor);
     ListView1->OnClick = [this](TObject *Sender) { ListView1Click(Sender); };

@@ -77,11 +77,33 @@ TListView::TListView(QWidget *parent) : QTableView(parent), FItems(new TListItem
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 
-    // The selection is not drawn while the pane lacks the keyboard focus.
+    SetHideSelection(true);
+}
+
+void TListView::SetHideSelection(bool hide) {
+    FHideSelection = hide;
     QPalette p = palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Base));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
-               p.color(QPalette::Active, QPalette::Text));
+    const QPalette usual = QApplication::palette(this);
+    const QColor base = usual.color(QPalette::Active, QPalette::Base);
+    const QColor text = usual.color(QPalette::Active, QPalette::Text);
+    if (hide) {
+        p.setColor(QPalette::Inactive, QPalette::Highlight, base);
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, text);
+    } else if (usual.color(QPalette::Inactive, QPalette::Highlight) !=
+               usual.color(QPalette::Active, QPalette::Highlight)) {
+        p.setColor(QPalette::Inactive, QPalette::Highlight,
+                   usual.color(QPalette::Inactive, QPalette::Highlight));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   usual.color(QPalette::Inactive, QPalette::HighlightedText));
+    } else {
+        // A style with one selection colour for both: the inactive one is
+        // drawn half way to the background, so the focused pane stands out.
+        const QColor active = usual.color(QPalette::Active, QPalette::Highlight);
+        p.setColor(QPalette::Inactive, QPalette::Highlight,
+                   QColor((active.red() + base.red()) / 2, (active.green() + base.green()) / 2,
+                          (active.blue() + base.blue()) / 2));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, text);
+    }
     setPalette(p);
 }
 

@@ -42,6 +42,11 @@ public:
     TPopupMenu *PopupMenu() const { return FPopupMenu; }
     void SetPopupMenu(TPopupMenu *menu) { FPopupMenu = menu; }
 
+    // Whether the selection is hidden while the pane lacks the keyboard focus
+    // (the default); when not, it is drawn in the inactive-selection colour.
+    bool HideSelection() const { return FHideSelection; }
+    void SetHideSelection(bool hide);
+
     // Starting a drag on a row selects it and does nothing else.
     void SetDragMode(bool automatic) { FAutomaticDrag = automatic; }
 
@@ -75,6 +80,7 @@ private:
     QString FColumnCaption;
     TPopupMenu *FPopupMenu = nullptr;
     bool FAutomaticDrag = false;
+    bool FHideSelection = true;
     bool FLeftPressed = false;
     bool FDragging = false;
     QPoint FPressPos;

@@ -29,6 +29,8 @@ private slots:
     void deleteKeyRunsTheFocusedPanesDelete_data();
     void deleteKeyRunsTheFocusedPanesDelete();
     void keysInAnOpenEditorStayThere();
+    void selectionIsDrawn_data();
+    void selectionIsDrawn();
 };
 
 void TestListsTasks::guardsDoNothingWithoutLists_data() {
@@ -438,6 +440,44 @@ void TestListsTasks::keysInAnOpenEditorStayThere() {
     QTRY_VERIFY(!f.editor());
     QCOMPARE(f.lists(), (QStringList{"A", "Bee", "C"}));
     QCOMPARE(f.storedTasks(1), QStringList{"b1"});
+}
+
+void TestListsTasks::selectionIsDrawn_data() {
+    QTest::addColumn<QString>("selectedIn");
+    QTest::addColumn<QString>("focusIn");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("list pane, focused") << "lists"
+                                        << "lists" << true;
+    // The list that Ctrl+D would delete stays marked.
+    QTest::newRow("list pane, focus in the tasks") << "lists"
+                                                   << "tasks" << true;
+    QTest::newRow("task pane, focused") << "tasks"
+                                        << "tasks" << true;
+    QTest::newRow("task pane, focus in the lists") << "tasks"
+                                                   << "lists" << false;
+}
+
+void TestListsTasks::selectionIsDrawn() {
+    QFETCH(QString, selectedIn);
+    QFETCH(QString, focusIn);
+    QFETCH(bool, drawn);
+    FormFixture f;
+    ThreeLists(f);
+    TListView *v = Pane(f, selectedIn);
+    v->selectRow(0);
+    Pane(f, focusIn)->setFocus();
+    QTRY_VERIFY(Pane(f, focusIn)->hasFocus());
+    const QRect row = v->visualRect(v->Items()->index(0));
+    // Right of the text, inside the row.
+    const QPoint at(row.right() - 4, row.center().y());
+    const QColor shown = v->viewport()->grab().toImage().pixelColor(at);
+    const QColor base = v->palette().color(QPalette::Active, QPalette::Base);
+    QCOMPARE(shown != base, drawn);
+    if (drawn && v != f.form->focusWidget()) {
+        // The inactive colour: not the focused pane's.
+        QCOMPARE(shown, v->palette().color(QPalette::Inactive, QPalette::Highlight));
+        QVERIFY(shown != v->palette().color(QPalette::Active, QPalette::Highlight));
+    }
 }
 
 QTEST_MAIN(TestListsTasks)
