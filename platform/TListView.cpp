@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace {
 
@@ -49,6 +51,27 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *,
                       const QModelIndex &index) const override {
         FView->AcceptEdit(index, static_cast<QLineEdit *>(editor)->text());
+    }
+
+    // A text cut off by the pane's width, or by a line break, shows in full
+    // in a tooltip; a text shown whole has none.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const bool cutOff = sizeHint(option, index).width() > option.rect.width() ||
+                            text.contains(QLatin1Char('\n'));
+        if (!cutOff) {
+            QToolTip::hideText();
+            return true;
+        }
+        // As rich text the tooltip wraps long lines; the text itself is
+        // escaped so that it shows as typed.
+        const QString tip =
+            QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
+        QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+        return true;
     }
 
 private:

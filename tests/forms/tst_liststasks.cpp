@@ -1,5 +1,9 @@
 #include "FormFixture.h"
 
+#include <QHelpEvent>
+#include <QTextDocument>
+#include <QToolTip>
+
 // Adding, renaming, selecting and deleting lists and tasks in place.
 class TestListsTasks : public QObject {
     Q_OBJECT
@@ -31,6 +35,8 @@ private slots:
     void keysInAnOpenEditorStayThere();
     void selectionIsDrawn_data();
     void selectionIsDrawn();
+    void cutOffTextsShowInATooltip_data();
+    void cutOffTextsShowInATooltip();
 };
 
 void TestListsTasks::guardsDoNothingWithoutLists_data() {
@@ -478,6 +484,53 @@ void TestListsTasks::selectionIsDrawn() {
         QCOMPARE(shown, v->palette().color(QPalette::Inactive, QPalette::Highlight));
         QVERIFY(shown != v->palette().color(QPalette::Active, QPalette::Highlight));
     }
+}
+
+void TestListsTasks::cutOffTextsShowInATooltip_data() {
+    QTest::addColumn<QString>("pane");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("tip");
+    const QString longText =
+        QStringLiteral("Write to the landlord about the heating, and ask again on Monday");
+    QTest::newRow("short name") << "lists"
+                                << "Home" << false;
+    QTest::newRow("long name") << "lists" << longText << true;
+    QTest::newRow("short task") << "tasks"
+                                << "milk" << false;
+    QTest::newRow("long task") << "tasks" << longText << true;
+    QTest::newRow("markup shown as typed")
+        << "tasks" << QStringLiteral("<b>bold</b> & <i>not</i> ") + longText << true;
+    QTest::newRow("line break") << "tasks"
+                                << "two\nlines" << true;
+}
+
+void TestListsTasks::cutOffTextsShowInATooltip() {
+    QFETCH(QString, pane);
+    QFETCH(QString, text);
+    QFETCH(bool, tip);
+    FormFixture f;
+    f.addList(QStringLiteral("Home"));
+    f.addTask(QStringLiteral("milk"));
+    TListView *v = Pane(f, pane);
+    // Set as the store would load it: the editor takes no line break.
+    v->Items()->Item(0)->SetCaption(text.toUtf8());
+    if (pane == QLatin1String("tasks"))
+        f.form->ListView1->Items()->Item(0)->SubItems().SetStrings(0, text.toUtf8());
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+
+    const QPoint at = v->visualRect(v->Items()->index(0)).center();
+    QHelpEvent help(QEvent::ToolTip, at, v->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(v->viewport(), &help);
+    if (!tip) {
+        QVERIFY(!QToolTip::isVisible());
+        return;
+    }
+    QTRY_VERIFY(QToolTip::isVisible());
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    QCOMPARE(shown.toPlainText(), text);
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(TestListsTasks)
