@@ -33,6 +33,7 @@ private slots:
     void deleteKeyRunsTheFocusedPanesDelete_data();
     void deleteKeyRunsTheFocusedPanesDelete();
     void keysInAnOpenEditorStayThere();
+    void tabMovesBetweenThePanes();
     void selectionIsDrawn_data();
     void selectionIsDrawn();
     void cutOffTextsShowInATooltip_data();
@@ -446,6 +447,17 @@ void TestListsTasks::keysInAnOpenEditorStayThere() {
     QTRY_VERIFY(!f.editor());
     QCOMPARE(f.lists(), (QStringList{"A", "Bee", "C"}));
     QCOMPARE(f.storedTasks(1), QStringList{"b1"});
+}
+
+void TestListsTasks::tabMovesBetweenThePanes() {
+    FormFixture f;
+    ThreeLists(f);
+    f.form->ListView1->setFocus();
+    QTRY_VERIFY(f.form->ListView1->hasFocus());
+    QTest::keyClick(f.form->ListView1, Qt::Key_Tab);
+    QTRY_VERIFY(f.form->listview2->hasFocus());
+    QTest::keyClick(f.form->listview2, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_VERIFY(f.form->ListView1->hasFocus());
 }
 
 void TestListsTasks::selectionIsDrawn_data() {
