@@ -33,6 +33,7 @@ TForm1::TForm1(QWidget *parent) : TForm(parent) {
     CreateMenus();
     CreateSaveDialog();
     CreateTray();
+    CreateUndo();
 
     SetConstraints({200, 600, 350, 600});
     SetBounds(583, 114, 203, 412);
@@ -92,11 +93,17 @@ void TForm1::CreatePanes() {
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->SetColumnCaption(QStringLiteral("To Do Lists"));
     ListView1->SetDragMode(true);
+    // The selected list stays marked while the task pane has the focus, so
+    // that Ctrl+D never deletes a list the user cannot see as selected.
+    ListView1->SetHideSelection(false);
     ListView1->setFixedHeight(161);
     ListView1->setCursor(Qt::PointingHandCursor);
     ListView1->OnClick = [this](TObject *Sender) { ListView1Click(Sender); };
     ListView1->OnEdited = [this](TObject *Sender, TListItem *Item, AnsiString &S) {
         ListView1Edited(Sender, Item, S);
+    };
+    ListView1->OnKeyDown = [this](TObject *Sender, int &Key, Qt::KeyboardModifiers Shift) {
+        ListView1KeyDown(Sender, Key, Shift);
     };
     KeepCurrentListOnMove();
 
@@ -113,6 +120,9 @@ void TForm1::CreatePanes() {
     };
     listview2->OnEditCancelled = [this](TObject *Sender, TListItem *Item) {
         listview2EditCancelled(Sender, Item);
+    };
+    listview2->OnKeyDown = [this](TObject *Sender, int &Key, Qt::KeyboardModifiers Shift) {
+        listview2KeyDown(Sender, Key, Shift);
     };
 
     layout->addWidget(ListView1);
@@ -173,6 +183,11 @@ void TForm1::CreateMenus() {
     About3->SetChecked(true);
     Help1->Add(About3);
 
+    // Alt+F, Alt+L, Alt+T and Alt+H open the menus.
+    File1->SetHotKey(QLatin1Char('F'));
+    Add2->SetHotKey(QLatin1Char('L'));
+    Tasks1->SetHotKey(QLatin1Char('T'));
+    Help1->SetHotKey(QLatin1Char('H'));
     MainMenu1 = new TMainMenu(this, menuBar());
     for (TMenuItem *item : {File1, Add2, Tasks1, Help1})
         MainMenu1->Add(item);
@@ -249,7 +264,8 @@ void TForm1::Add1Click(TObject *) {
 void TForm1::DeleteItem1Click(TObject *) {
     if (ListView1->SelCount() != 1)
         return;
-    ListView1->Items()->Delete(ListView1->Selected()->Index());
+    const int row = ListView1->Selected()->Index();
+    FDeletions.push_back({ListView1->Items()->Take(row), nullptr, row, {}});
     listview2->Items()->Clear();
     CurrentList = -1;
     StoreChanged();
@@ -306,9 +322,49 @@ void TForm1::DeleteTask1Click(TObject *) {
     if (!selected || !list)
         return;
     const int row = selected->Index();
+    // A row with no task behind it raises the list-index error here.
+    const AnsiString task = list->SubItems().Strings(row);
     list->SubItems().Delete(row);
     listview2->Items()->Delete(row);
+    FDeletions.push_back({nullptr, list, row, task});
     StoreChanged();
+}
+
+namespace {
+// F2 and Delete, the same in both panes; true when the key was one of them.
+bool PaneKey(TListView *pane, TMenuItem *deleteItem, int key) {
+    if (key == Qt::Key_F2) {
+        if (TListItem *row = pane->Selected())
+            row->EditCaption();
+        return true;
+    }
+    if (key == Qt::Key_Delete) {
+        deleteItem->Click();
+        return true;
+    }
+    return false;
+}
+
+bool KeyAlone(Qt::KeyboardModifiers shift) {
+    return (shift & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+} // namespace
+
+void TForm1::ListView1KeyDown(TObject *, int &Key, Qt::KeyboardModifiers Shift) {
+    if (!KeyAlone(Shift))
+        return;
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+        // As a click on the highlighted row: it becomes the current list.
+        ListView1Click(ListView1);
+        Key = 0;
+    } else if (PaneKey(ListView1, DeleteItem1, Key)) {
+        Key = 0;
+    }
+}
+
+void TForm1::listview2KeyDown(TObject *, int &Key, Qt::KeyboardModifiers Shift) {
+    if (KeyAlone(Shift) && PaneKey(listview2, DeleteTask1, Key))
+        Key = 0;
 }
 
 // ---- Menu bar commands that forward to the context menus -------------------

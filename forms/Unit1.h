@@ -13,7 +13,9 @@
 #include <QRect>
 
 #include <atomic>
+#include <memory>
 #include <utility>
+#include <vector>
 
 class QThreadPool;
 class QTimer;
@@ -70,6 +72,12 @@ public:
     void listview2Edited(TObject *Sender, TListItem *Item, AnsiString &S);
     void DeleteTask1Click(TObject *Sender);
     void ShowTasks();
+    // Keys in the panes: Enter makes the highlighted list current, F2 edits
+    // the highlighted row, Delete runs the pane's delete command.
+    void ListView1KeyDown(TObject *Sender, int &Key, Qt::KeyboardModifiers Shift);
+    void listview2KeyDown(TObject *Sender, int &Key, Qt::KeyboardModifiers Shift);
+    // Ctrl+Z: brings back the last deleted list or task of this run.
+    void UndoDeletion();
 
     // The menu bar's commands that repeat a context-menu command.
     void AddNewList1Click(TObject *Sender);
@@ -121,6 +129,17 @@ private:
         QList<std::pair<AnsiString, QList<AnsiString>>> Lists;
     };
 
+    // A deletion that UndoDeletion can take back: a whole list row, kept
+    // with its tasks, or one task and the list it came from. Deletions are
+    // taken back last first, so a task's list is in the pane again by the
+    // time its task comes back.
+    struct TDeletion {
+        std::unique_ptr<TListItem> List;
+        TListItem *Owner = nullptr;
+        int Index = 0;
+        AnsiString Task;
+    };
+
     void LoadStore(TRegistry &Registry);
     void CreateStore(TRegistry &Registry);
     TStoreSnapshot TakeSnapshot();
@@ -135,10 +154,12 @@ private:
     void CreatePanes();
     void CreateSaveDialog();
     void CreateTray();
+    void CreateUndo();
     void ApplicationRestore(TObject *Sender);
     TMenuItem *Item(const char *name, const QString &caption, const QKeySequence &shortCut = {});
 
     TListItem *FCurrentBeforeMove = nullptr;
+    std::vector<TDeletion> FDeletions;
 
     // Set once the store was read or created: only then may a save replace it.
     bool FStoreLoaded = false;

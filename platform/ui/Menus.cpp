@@ -5,9 +5,11 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 
 TMenuItem::TMenuItem(QObject *owner, const QString &caption, const QKeySequence &shortCut)
-    : QObject(owner), FCaption(caption), FShortCut(shortCut), FAction(new QAction(caption, this)) {
+    : QObject(owner), FCaption(caption), FShortCut(shortCut),
+      FAction(new QAction(ShownText(), this)) {
     if (IsLine())
         FAction->setSeparator(true);
     FAction->setShortcut(shortCut);
@@ -18,6 +20,26 @@ TMenuItem::~TMenuItem() = default;
 
 QAction *TMenuItem::Action() const {
     return FMenu ? FMenu->menuAction() : FAction;
+}
+
+QString TMenuItem::ShownText() const {
+    if (IsLine())
+        return {};
+    QString text = FCaption;
+    text.replace(QLatin1Char('&'), QLatin1String("&&"));
+    if (!FHotKey.isNull()) {
+        const qsizetype at = text.indexOf(FHotKey, 0, Qt::CaseInsensitive);
+        if (at >= 0)
+            text.insert(at, QLatin1Char('&'));
+    }
+    return text;
+}
+
+void TMenuItem::SetHotKey(QChar letter) {
+    FHotKey = letter;
+    FAction->setText(ShownText());
+    if (FMenu)
+        FMenu->setTitle(ShownText());
 }
 
 void TMenuItem::SetChecked(bool checked) {
@@ -33,7 +55,7 @@ void TMenuItem::SetEnabled(bool enabled) {
 
 void TMenuItem::Add(TMenuItem *item) {
     if (!FMenu) {
-        FMenu = std::make_unique<QMenu>(FCaption);
+        FMenu = std::make_unique<QMenu>(ShownText());
         FMenu->setSeparatorsCollapsible(false);
         FMenu->menuAction()->setEnabled(FEnabled);
     }
@@ -53,7 +75,15 @@ void TMenuItem::Triggered() {
     Dispatch([this] { Click(); });
 }
 
-TMainMenu::TMainMenu(QObject *owner, QMenuBar *bar) : QObject(owner), FBar(bar) {}
+TMainMenu::TMainMenu(QObject *owner, QMenuBar *bar) : QObject(owner), FBar(bar) {
+    auto *openBar = new QShortcut(QKeySequence(Qt::Key_F10), bar->window());
+    openBar->setContext(Qt::WindowShortcut);
+    connect(openBar, &QShortcut::activated, this, [this] {
+        const QList<QAction *> menus = FBar->actions();
+        if (!menus.isEmpty() && FBar->isVisible())
+            FBar->setActiveAction(menus.first());
+    });
+}
 
 void TMainMenu::Add(TMenuItem *item) {
     FBar->addAction(item->Action());

@@ -33,6 +33,9 @@ public:
     bool Enabled() const { return FEnabled; }
     void SetEnabled(bool enabled);
     bool IsLine() const { return FCaption == QLatin1String("-"); }
+    // Underlines the first occurrence of letter in the shown caption and lets
+    // Alt+letter choose the item; Caption() stays as it is.
+    void SetHotKey(QChar letter);
 
     void Add(TMenuItem *item);
     int Count() const { return static_cast<int>(FItems.size()); }
@@ -48,8 +51,12 @@ public:
 
 private:
     void Triggered();
+    // The caption as menus show it: with its hot key marked, and none for a
+    // separator, which is drawn as a line alone.
+    QString ShownText() const;
 
     QString FCaption;
+    QChar FHotKey;
     QKeySequence FShortCut;
     bool FChecked = false;
     bool FEnabled = true;
@@ -58,7 +65,8 @@ private:
     std::vector<TMenuItem *> FItems;
 };
 
-// The menu bar of a form.
+// The menu bar of a form. F10 opens its first menu, from which the arrow
+// keys reach the others.
 class TMainMenu : public QObject {
     Q_OBJECT
 public:

@@ -23,6 +23,11 @@ void TStrings::SetStrings(int index, const AnsiString &text) {
     FItems[index] = text;
 }
 
+void TStrings::Insert(int index, const AnsiString &text) {
+    CheckIndex(index, Count() + 1);
+    FItems.insert(index, text);
+}
+
 void TStrings::Delete(int index) {
     CheckIndex(index, Count());
     FItems.removeAt(index);
@@ -85,13 +90,36 @@ TListItem *TListItems::Add() {
 }
 
 void TListItems::Delete(int index) {
+    Take(index);
+}
+
+std::unique_ptr<TListItem> TListItems::Take(int index) {
     if (index < 0 || index >= Count())
-        return;
+        return nullptr;
     if (FUpdateCount == 0)
         beginRemoveRows({}, index, index);
+    std::unique_ptr<TListItem> row = std::move(FRows[static_cast<size_t>(index)]);
     FRows.erase(FRows.begin() + index);
     if (FUpdateCount == 0)
         endRemoveRows();
+    return row;
+}
+
+TListItem *TListItems::Insert(int index, std::unique_ptr<TListItem> row) {
+    index = std::clamp(index, 0, Count());
+    if (FUpdateCount == 0)
+        beginInsertRows({}, index, index);
+    TListItem *inserted = row.get();
+    inserted->FOwner = this;
+    inserted->FIndexHint = index;
+    FRows.insert(FRows.begin() + index, std::move(row));
+    if (FUpdateCount == 0)
+        endInsertRows();
+    if (FSorted && FUpdateCount == 0)
+        AlphaSortChanged(inserted);
+    else if (FSorted)
+        FSortPending = true;
+    return inserted;
 }
 
 void TListItems::Clear() {

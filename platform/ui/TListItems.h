@@ -23,6 +23,9 @@ public:
     // Replaces the string at index; an index outside 0 .. Count - 1 raises
     // EListError.
     void SetStrings(int index, const AnsiString &text);
+    // Puts text at index, moving the strings from there down; an index
+    // outside 0 .. Count raises EListError.
+    void Insert(int index, const AnsiString &text);
     // Removes the string at index; an index outside 0 .. Count - 1 raises
     // EListError "List index out of bounds (%d)" and removes nothing.
     void Delete(int index);
@@ -75,6 +78,12 @@ public:
     // Appends an empty row after the last one, without sorting.
     TListItem *Add();
     void Delete(int index);
+    // Removes the row at index and hands it over with its sub-items, or
+    // returns nullptr when no row stands there.
+    std::unique_ptr<TListItem> Take(int index);
+    // Puts a row taken from this pane back at index (at most Count); a
+    // sorted pane then moves it to its place in name order.
+    TListItem *Insert(int index, std::unique_ptr<TListItem> row);
     void Clear();
     // Between the two, added rows reach the view at once at the end, and a
     // sorted pane is sorted once.

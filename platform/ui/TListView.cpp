@@ -6,22 +6,30 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace {
 
-// The in-place editor. It never claims a shortcut for itself, so the menu
-// bar's shortcuts (Ctrl+X, Ctrl+A, ...) win over its own editing keys.
+// The in-place editor. It claims no shortcut for itself but its own undo
+// and redo, so the menu bar's shortcuts (Ctrl+X, Ctrl+A, ...) win over its
+// other editing keys, while Ctrl+Z takes back typing rather than a command.
 class TInplaceEdit : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
 
 protected:
     bool event(QEvent *e) override {
-        if (e->type() == QEvent::ShortcutOverride)
+        if (e->type() == QEvent::ShortcutOverride) {
+            const auto *key = static_cast<QKeyEvent *>(e);
+            if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))
+                return QLineEdit::event(e);
             return QWidget::event(e);
+        }
         return QLineEdit::event(e);
     }
 };
@@ -43,6 +51,27 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *,
                       const QModelIndex &index) const override {
         FView->AcceptEdit(index, static_cast<QLineEdit *>(editor)->text());
+    }
+
+    // A text cut off by the pane's width, or by a line break, shows in full
+    // in a tooltip; a text shown whole has none.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const bool cutOff = sizeHint(option, index).width() > option.rect.width() ||
+                            text.contains(QLatin1Char('\n'));
+        if (!cutOff) {
+            QToolTip::hideText();
+            return true;
+        }
+        // As rich text the tooltip wraps long lines; the text itself is
+        // escaped so that it shows as typed.
+        const QString tip =
+            QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
+        QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+        return true;
     }
 
 private:
@@ -71,11 +100,33 @@ TListView::TListView(QWidget *parent) : QTableView(parent), FItems(new TListItem
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 
-    // The selection is not drawn while the pane lacks the keyboard focus.
+    SetHideSelection(true);
+}
+
+void TListView::SetHideSelection(bool hide) {
+    FHideSelection = hide;
     QPalette p = palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Base));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
-               p.color(QPalette::Active, QPalette::Text));
+    const QPalette usual = QApplication::palette(this);
+    const QColor base = usual.color(QPalette::Active, QPalette::Base);
+    const QColor text = usual.color(QPalette::Active, QPalette::Text);
+    if (hide) {
+        p.setColor(QPalette::Inactive, QPalette::Highlight, base);
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, text);
+    } else if (usual.color(QPalette::Inactive, QPalette::Highlight) !=
+               usual.color(QPalette::Active, QPalette::Highlight)) {
+        p.setColor(QPalette::Inactive, QPalette::Highlight,
+                   usual.color(QPalette::Inactive, QPalette::Highlight));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   usual.color(QPalette::Inactive, QPalette::HighlightedText));
+    } else {
+        // A style with one selection colour for both: the inactive one is
+        // drawn half way to the background, so the focused pane stands out.
+        const QColor active = usual.color(QPalette::Active, QPalette::Highlight);
+        p.setColor(QPalette::Inactive, QPalette::Highlight,
+                   QColor((active.red() + base.red()) / 2, (active.green() + base.green()) / 2,
+                          (active.blue() + base.blue()) / 2));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, text);
+    }
     setPalette(p);
 }
 
@@ -168,6 +219,20 @@ void TListView::mouseReleaseEvent(QMouseEvent *event) {
     QTableView::mouseReleaseEvent(event);
     if (click && OnClick)
         Dispatch([this] { OnClick(this); });
+}
+
+void TListView::keyPressEvent(QKeyEvent *event) {
+    // Keys the open editor leaves alone (F2, ...) come here too; they are
+    // not meant for the pane.
+    if (OnKeyDown && state() != EditingState) {
+        int key = event->key();
+        Dispatch([&] { OnKeyDown(this, key, event->modifiers()); });
+        if (key == 0) {
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void TListView::contextMenuEvent(QContextMenuEvent *event) {

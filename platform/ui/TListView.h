@@ -17,6 +17,9 @@ using TLVNotifyEvent = std::function<void(TObject *Sender)>;
 // The accepted text of an in-place edit, before it is stored as the caption.
 using TLVEditedEvent = std::function<void(TObject *Sender, TListItem *Item, AnsiString &S)>;
 using TLVItemEvent = std::function<void(TObject *Sender, TListItem *Item)>;
+// A key pressed in the pane (not in its editor); setting Key to 0 takes it,
+// any other value leaves it to the pane's own handling.
+using TKeyEvent = std::function<void(TObject *Sender, int &Key, Qt::KeyboardModifiers Shift)>;
 
 // A report-style list pane: one column with a header, grid lines, one
 // selected row at most, and in-place editing of the row captions.
@@ -39,6 +42,11 @@ public:
     TPopupMenu *PopupMenu() const { return FPopupMenu; }
     void SetPopupMenu(TPopupMenu *menu) { FPopupMenu = menu; }
 
+    // Whether the selection is hidden while the pane lacks the keyboard focus
+    // (the default); when not, it is drawn in the inactive-selection colour.
+    bool HideSelection() const { return FHideSelection; }
+    void SetHideSelection(bool hide);
+
     // Starting a drag on a row selects it and does nothing else.
     void SetDragMode(bool automatic) { FAutomaticDrag = automatic; }
 
@@ -50,6 +58,7 @@ public:
     TLVEditedEvent OnEdited;
     // Raised when an in-place edit is cancelled with Escape.
     TLVItemEvent OnEditCancelled;
+    TKeyEvent OnKeyDown;
 
     using QTableView::edit;
     void EditItem(TListItem *item);
@@ -63,6 +72,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TListItems *FItems;
@@ -70,6 +80,7 @@ private:
     QString FColumnCaption;
     TPopupMenu *FPopupMenu = nullptr;
     bool FAutomaticDrag = false;
+    bool FHideSelection = true;
     bool FLeftPressed = false;
     bool FDragging = false;
     QPoint FPressPos;

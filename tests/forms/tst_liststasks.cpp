@@ -1,5 +1,9 @@
 #include "FormFixture.h"
 
+#include <QHelpEvent>
+#include <QTextDocument>
+#include <QToolTip>
+
 // Adding, renaming, selecting and deleting lists and tasks in place.
 class TestListsTasks : public QObject {
     Q_OBJECT
@@ -22,6 +26,18 @@ private slots:
     void deleteTask();
     void taskEditAcceptedByClickingAnotherList();
     void taskDeleteOutsideTheListReportsIndexError();
+    void enterMakesTheHighlightedListCurrent_data();
+    void enterMakesTheHighlightedListCurrent();
+    void f2EditsTheHighlightedRow_data();
+    void f2EditsTheHighlightedRow();
+    void deleteKeyRunsTheFocusedPanesDelete_data();
+    void deleteKeyRunsTheFocusedPanesDelete();
+    void keysInAnOpenEditorStayThere();
+    void tabMovesBetweenThePanes();
+    void selectionIsDrawn_data();
+    void selectionIsDrawn();
+    void cutOffTextsShowInATooltip_data();
+    void cutOffTextsShowInATooltip();
 };
 
 void TestListsTasks::guardsDoNothingWithoutLists_data() {
@@ -293,6 +309,240 @@ void TestListsTasks::taskDeleteOutsideTheListReportsIndexError() {
     QCOMPARE(f.storedTasks(0), (QStringList{"a", "b", "c"}));
     f.clickRow(f.form->ListView1, 0);
     QCOMPARE(f.shownTasks(), (QStringList{"a", "b", "c"}));
+}
+
+namespace {
+// Lists A (tasks a1, a2), B (b1) and C (none), with A current and the
+// keyboard focus in the given pane.
+void ThreeLists(FormFixture &f) {
+    f.addList(QStringLiteral("A"));
+    f.addTask(QStringLiteral("a1"));
+    f.addTask(QStringLiteral("a2"));
+    f.addList(QStringLiteral("B"));
+    f.addTask(QStringLiteral("b1"));
+    f.addList(QStringLiteral("C"));
+    f.clickRow(f.form->ListView1, 0);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+}
+
+TListView *Pane(FormFixture &f, const QString &name) {
+    return name == QLatin1String("lists") ? f.form->ListView1 : f.form->listview2;
+}
+} // namespace
+
+void TestListsTasks::enterMakesTheHighlightedListCurrent_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+void TestListsTasks::enterMakesTheHighlightedListCurrent() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    FormFixture f;
+    ThreeLists(f);
+    TListView *v = f.form->ListView1;
+    QCOMPARE(CurrentList, 0);
+    // The arrow moves the highlight only; Enter then acts as a click on it.
+    QTest::keyClick(v, Qt::Key_Down);
+    QCOMPARE(v->Selected()->Index(), 1);
+    QCOMPARE(CurrentList, 0);
+    QCOMPARE(f.shownTasks(), (QStringList{"a1", "a2"}));
+    QTest::keyClick(v, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(CurrentList, 1);
+    QCOMPARE(f.shownTasks(), QStringList{"b1"});
+    QVERIFY(!f.editor());
+    // With no row highlighted, Enter changes nothing.
+    v->clearSelection();
+    QTest::keyClick(v, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(CurrentList, 1);
+    QCOMPARE(f.shownTasks(), QStringList{"b1"});
+    QCOMPARE(f.lists(), (QStringList{"A", "B", "C"}));
+}
+
+void TestListsTasks::f2EditsTheHighlightedRow_data() {
+    QTest::addColumn<QString>("pane");
+    QTest::addColumn<QStringList>("lists");
+    QTest::addColumn<QStringList>("tasksOfA");
+    QTest::addColumn<QStringList>("shown");
+    // A list whose name is accepted becomes the current list.
+    QTest::newRow("list pane") << "lists" << QStringList{"A", "X", "C"} << QStringList{"a1", "a2"}
+                               << QStringList{"b1"};
+    QTest::newRow("task pane") << "tasks" << QStringList{"A", "B", "C"} << QStringList{"a1", "X"}
+                               << QStringList{"a1", "X"};
+}
+
+void TestListsTasks::f2EditsTheHighlightedRow() {
+    QFETCH(QString, pane);
+    QFETCH(QStringList, lists);
+    QFETCH(QStringList, tasksOfA);
+    QFETCH(QStringList, shown);
+    FormFixture f;
+    ThreeLists(f);
+    TListView *v = Pane(f, pane);
+    v->setFocus();
+    // With nothing highlighted, F2 opens no editor.
+    v->clearSelection();
+    QTest::keyClick(v, Qt::Key_F2);
+    QVERIFY(!f.editor());
+    v->selectRow(1);
+    QTest::keyClick(v, Qt::Key_F2);
+    QVERIFY(f.editor());
+    QVERIFY(FormFixture::type(QStringLiteral("X")));
+    QCOMPARE(f.lists(), lists);
+    QCOMPARE(f.storedTasks(0), tasksOfA);
+    QCOMPARE(f.shownTasks(), shown);
+}
+
+void TestListsTasks::deleteKeyRunsTheFocusedPanesDelete_data() {
+    QTest::addColumn<QString>("pane");
+    QTest::addColumn<QStringList>("lists");
+    QTest::addColumn<QStringList>("tasksOfA");
+    QTest::addColumn<QStringList>("shown");
+    // The other pane's selection stays as it is: B in the list pane, a2 in
+    // the task pane.
+    QTest::newRow("list pane") << "lists" << QStringList{"A", "C"} << QStringList{"a1", "a2"}
+                               << QStringList{};
+    QTest::newRow("task pane") << "tasks" << QStringList{"A", "B", "C"} << QStringList{"a1"}
+                               << QStringList{"a1"};
+}
+
+void TestListsTasks::deleteKeyRunsTheFocusedPanesDelete() {
+    QFETCH(QString, pane);
+    QFETCH(QStringList, lists);
+    QFETCH(QStringList, tasksOfA);
+    QFETCH(QStringList, shown);
+    FormFixture f;
+    ThreeLists(f);
+    f.form->ListView1->selectRow(1);
+    f.form->listview2->selectRow(1);
+    TListView *v = Pane(f, pane);
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_Delete);
+    QCOMPARE(f.lists(), lists);
+    QCOMPARE(f.storedTasks(0), tasksOfA);
+    QCOMPARE(f.shownTasks(), shown);
+    // Shift+Delete is not Delete.
+    v->selectRow(0);
+    QTest::keyClick(v, Qt::Key_Delete, Qt::ShiftModifier);
+    QCOMPARE(f.lists(), lists);
+    QCOMPARE(f.storedTasks(0), tasksOfA);
+}
+
+// Enter, F2 and Delete in an open editor edit the text, not the pane.
+void TestListsTasks::keysInAnOpenEditorStayThere() {
+    FormFixture f;
+    ThreeLists(f);
+    f.form->ListView1->setFocus();
+    f.form->ListView1->selectRow(1);
+    QTest::keyClick(f.form->ListView1, Qt::Key_F2);
+    QLineEdit *e = f.editor();
+    QVERIFY(e);
+    QTest::keyClick(e, Qt::Key_Home);
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClick(e, Qt::Key_F2);
+    QTest::keyClicks(e, QStringLiteral("Bee"));
+    QTest::keyClick(e, Qt::Key_Return);
+    QTRY_VERIFY(!f.editor());
+    QCOMPARE(f.lists(), (QStringList{"A", "Bee", "C"}));
+    QCOMPARE(f.storedTasks(1), QStringList{"b1"});
+}
+
+void TestListsTasks::tabMovesBetweenThePanes() {
+    FormFixture f;
+    ThreeLists(f);
+    f.form->ListView1->setFocus();
+    QTRY_VERIFY(f.form->ListView1->hasFocus());
+    QTest::keyClick(f.form->ListView1, Qt::Key_Tab);
+    QTRY_VERIFY(f.form->listview2->hasFocus());
+    QTest::keyClick(f.form->listview2, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_VERIFY(f.form->ListView1->hasFocus());
+}
+
+void TestListsTasks::selectionIsDrawn_data() {
+    QTest::addColumn<QString>("selectedIn");
+    QTest::addColumn<QString>("focusIn");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("list pane, focused") << "lists"
+                                        << "lists" << true;
+    // The list that Ctrl+D would delete stays marked.
+    QTest::newRow("list pane, focus in the tasks") << "lists"
+                                                   << "tasks" << true;
+    QTest::newRow("task pane, focused") << "tasks"
+                                        << "tasks" << true;
+    QTest::newRow("task pane, focus in the lists") << "tasks"
+                                                   << "lists" << false;
+}
+
+void TestListsTasks::selectionIsDrawn() {
+    QFETCH(QString, selectedIn);
+    QFETCH(QString, focusIn);
+    QFETCH(bool, drawn);
+    FormFixture f;
+    ThreeLists(f);
+    TListView *v = Pane(f, selectedIn);
+    v->selectRow(0);
+    Pane(f, focusIn)->setFocus();
+    QTRY_VERIFY(Pane(f, focusIn)->hasFocus());
+    const QRect row = v->visualRect(v->Items()->index(0));
+    // Right of the text, inside the row.
+    const QPoint at(row.right() - 4, row.center().y());
+    const QColor shown = v->viewport()->grab().toImage().pixelColor(at);
+    const QColor base = v->palette().color(QPalette::Active, QPalette::Base);
+    QCOMPARE(shown != base, drawn);
+    if (drawn && v != f.form->focusWidget()) {
+        // The inactive colour: not the focused pane's.
+        QCOMPARE(shown, v->palette().color(QPalette::Inactive, QPalette::Highlight));
+        QVERIFY(shown != v->palette().color(QPalette::Active, QPalette::Highlight));
+    }
+}
+
+void TestListsTasks::cutOffTextsShowInATooltip_data() {
+    QTest::addColumn<QString>("pane");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("tip");
+    const QString longText =
+        QStringLiteral("Write to the landlord about the heating, and ask again on Monday");
+    QTest::newRow("short name") << "lists"
+                                << "Home" << false;
+    QTest::newRow("long name") << "lists" << longText << true;
+    QTest::newRow("short task") << "tasks"
+                                << "milk" << false;
+    QTest::newRow("long task") << "tasks" << longText << true;
+    QTest::newRow("markup shown as typed")
+        << "tasks" << QStringLiteral("<b>bold</b> & <i>not</i> ") + longText << true;
+    QTest::newRow("line break") << "tasks"
+                                << "two\nlines" << true;
+}
+
+void TestListsTasks::cutOffTextsShowInATooltip() {
+    QFETCH(QString, pane);
+    QFETCH(QString, text);
+    QFETCH(bool, tip);
+    FormFixture f;
+    f.addList(QStringLiteral("Home"));
+    f.addTask(QStringLiteral("milk"));
+    TListView *v = Pane(f, pane);
+    // Set as the store would load it: the editor takes no line break.
+    v->Items()->Item(0)->SetCaption(text.toUtf8());
+    if (pane == QLatin1String("tasks"))
+        f.form->ListView1->Items()->Item(0)->SubItems().SetStrings(0, text.toUtf8());
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+
+    const QPoint at = v->visualRect(v->Items()->index(0)).center();
+    QHelpEvent help(QEvent::ToolTip, at, v->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(v->viewport(), &help);
+    if (!tip) {
+        QVERIFY(!QToolTip::isVisible());
+        return;
+    }
+    QTRY_VERIFY(QToolTip::isVisible());
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    QCOMPARE(shown.toPlainText(), text);
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(TestListsTasks)

@@ -12,6 +12,10 @@ private slots:
     void menuItems_data();
     void menuItems();
     void menuBarOrderAndTrailingSeparators();
+    void separatorsAreLinesOnly();
+    void menusOpenFromTheKeyboard_data();
+    void menusOpenFromTheKeyboard();
+    void arrowKeysMoveAlongTheMenuBar();
     void windowSettings();
     void boundsAreClampedToConstraints_data();
     void boundsAreClampedToConstraints();
@@ -74,7 +78,12 @@ void TestMainWindow::menuBarOrderAndTrailingSeparators() {
     QStringList bar;
     for (QAction *a : f.form->menuBar()->actions())
         bar << a->text();
-    QCOMPARE(bar, (QStringList{"File", "Lists", "Tasks", "Help"}));
+    // The captions keep their words; each marks the letter that opens it.
+    QCOMPARE(bar, (QStringList{"&File", "&Lists", "&Tasks", "&Help"}));
+    QStringList captions;
+    for (TMenuItem *item : {f.form->File1, f.form->Add2, f.form->Tasks1, f.form->Help1})
+        captions << item->Caption();
+    QCOMPARE(captions, (QStringList{"File", "Lists", "Tasks", "Help"}));
 
     const auto texts = [](QMenu *menu) {
         QStringList result;
@@ -96,6 +105,77 @@ void TestMainWindow::menuBarOrderAndTrailingSeparators() {
     // A trailing separator is shown, not collapsed away.
     QVERIFY(!f.form->Tasks1->Menu()->separatorsCollapsible());
     QVERIFY(!f.form->PopupMenu2->Menu()->separatorsCollapsible());
+}
+
+// A separator is drawn as a line alone: its action carries no text that a
+// style could draw beside the line.
+void TestMainWindow::separatorsAreLinesOnly() {
+    FormFixture f;
+    int separators = 0;
+    for (TMenuItem *item : {f.form->N2, f.form->N3, f.form->N4, f.form->N5}) {
+        QCOMPARE(item->Caption(), QStringLiteral("-"));
+        QVERIFY(item->IsLine());
+        QVERIFY(item->Action()->isSeparator());
+        QCOMPARE(item->Action()->text(), QString());
+        ++separators;
+    }
+    for (QMenu *menu : f.form->findChildren<QMenu *>()) {
+        for (QAction *a : menu->actions())
+            QVERIFY2(!a->isSeparator() || a->text().isEmpty(), qPrintable(menu->title()));
+    }
+    QCOMPARE(separators, 4);
+}
+
+void TestMainWindow::menusOpenFromTheKeyboard_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<bool>("fromTaskPane");
+    const int alt = int(Qt::AltModifier);
+    QTest::newRow("F10") << int(Qt::Key_F10) << 0 << "File1" << false;
+    QTest::newRow("F10 from the task pane") << int(Qt::Key_F10) << 0 << "File1" << true;
+    QTest::newRow("Alt+F") << int(Qt::Key_F) << alt << "File1" << false;
+    QTest::newRow("Alt+L") << int(Qt::Key_L) << alt << "Add2" << false;
+    QTest::newRow("Alt+T") << int(Qt::Key_T) << alt << "Tasks1" << true;
+    QTest::newRow("Alt+H") << int(Qt::Key_H) << alt << "Help1" << false;
+}
+
+void TestMainWindow::menusOpenFromTheKeyboard() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, menu);
+    QFETCH(bool, fromTaskPane);
+    FormFixture f;
+    QWidget *focus = fromTaskPane ? static_cast<QWidget *>(f.form->listview2)
+                                  : static_cast<QWidget *>(f.form->ListView1);
+    focus->setFocus();
+    QTRY_VERIFY(focus->hasFocus());
+    auto *item = f.form->findChild<TMenuItem *>(menu);
+    QVERIFY(item && item->Menu());
+    QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(item->Menu()->isVisible());
+    QCOMPARE(f.form->menuBar()->activeAction(), item->Action());
+    // Opening a menu runs none of its commands (Alt+L is not Ctrl+L).
+    QCOMPARE(f.form->ListView1->Items()->Count(), 0);
+    QCOMPARE(f.form->listview2->Items()->Count(), 0);
+    QVERIFY(!f.about->isVisible());
+    QTest::keyClick(item->Menu(), Qt::Key_Escape);
+    QTRY_VERIFY(!item->Menu()->isVisible());
+}
+
+void TestMainWindow::arrowKeysMoveAlongTheMenuBar() {
+    FormFixture f;
+    QTest::keyClick(f.form.get(), Qt::Key_F10);
+    QTRY_VERIFY(f.form->File1->Menu()->isVisible());
+    QTest::keyClick(f.form->File1->Menu(), Qt::Key_Right);
+    QTRY_VERIFY(f.form->Add2->Menu()->isVisible());
+    QVERIFY(!f.form->File1->Menu()->isVisible());
+    // A menu opened from the keyboard highlights its first command, "Add New
+    // List", which Enter chooses.
+    QTRY_COMPARE(f.form->Add2->Menu()->activeAction(), f.form->AddNewList1->Action());
+    QTest::keyClick(f.form->Add2->Menu(), Qt::Key_Return);
+    QTRY_COMPARE(f.form->ListView1->Items()->Count(), 1);
+    QTRY_VERIFY(f.editor());
 }
 
 void TestMainWindow::windowSettings() {

@@ -2,6 +2,7 @@
 #include "NameOrder.h"
 #include "TListView.h"
 
+#include <QAbstractItemModelTester>
 #include <QTest>
 
 #include <algorithm>
@@ -17,6 +18,10 @@ private slots:
     void sortingOffKeepsTheOrder();
     void renameWhileSortedGivesTheFullStableSort_data();
     void renameWhileSortedGivesTheFullStableSort();
+    void takenRowComesBackWithItsSubItems_data();
+    void takenRowComesBackWithItsSubItems();
+    void subItemInsert_data();
+    void subItemInsert();
 };
 
 void TestListItems::subItemDeleteOutsideRaisesListError_data() {
@@ -84,6 +89,89 @@ void TestListItems::sortingOffKeepsTheOrder() {
     QCOMPARE(view.Items()->Item(2)->Caption(), QByteArray("0"));
 }
 
+void TestListItems::takenRowComesBackWithItsSubItems_data() {
+    QTest::addColumn<bool>("sorted");
+    QTest::addColumn<int>("taken");
+    QTest::addColumn<int>("putAt");
+    QTest::addColumn<QByteArray>("without");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("middle, back at its place")
+        << false << 1 << 1 << QByteArray("ac") << QByteArray("abc");
+    QTest::newRow("top, back at the top")
+        << false << 0 << 0 << QByteArray("bc") << QByteArray("abc");
+    QTest::newRow("past the end goes last")
+        << false << 0 << 99 << QByteArray("bc") << QByteArray("bca");
+    QTest::newRow("negative goes first")
+        << false << 2 << -5 << QByteArray("ab") << QByteArray("cab");
+    QTest::newRow("sorted: to its place in name order")
+        << true << 0 << 2 << QByteArray("bc") << QByteArray("abc");
+    QTest::newRow("sorted: the last one")
+        << true << 2 << 0 << QByteArray("ab") << QByteArray("abc");
+}
+
+void TestListItems::takenRowComesBackWithItsSubItems() {
+    QFETCH(bool, sorted);
+    QFETCH(int, taken);
+    QFETCH(int, putAt);
+    QFETCH(QByteArray, without);
+    QFETCH(QByteArray, after);
+    TListView view;
+    TListItems *rows = view.Items();
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    for (const char *name : {"a", "b", "c"}) {
+        TListItem *row = rows->Add();
+        row->SetCaption(name);
+        row->SubItems().Add(AnsiString(name) + "1");
+    }
+    view.SetSortType(sorted ? stText : stNone);
+    const auto order = [rows] {
+        QByteArray names;
+        for (int i = 0; i < rows->Count(); ++i)
+            names += rows->Item(i)->Caption();
+        return names;
+    };
+    std::unique_ptr<TListItem> row = rows->Take(taken);
+    QVERIFY(row);
+    QCOMPARE(order(), without);
+    const AnsiString name = row->Caption();
+    TListItem *back = rows->Insert(putAt, std::move(row));
+    QCOMPARE(order(), after);
+    QCOMPARE(back->Caption(), name);
+    QCOMPARE(back->Index(), int(after.indexOf(name)));
+    QCOMPARE(back->SubItems().List(), QList<AnsiString>{name + "1"});
+    QVERIFY(!rows->Take(rows->Count()));
+    QVERIFY(!rows->Take(-1));
+}
+
+void TestListItems::subItemInsert_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QByteArray>("after"); // empty: the list-index error
+    QTest::newRow("first") << 0 << QByteArray("xab");
+    QTest::newRow("between") << 1 << QByteArray("axb");
+    QTest::newRow("after the last") << 2 << QByteArray("abx");
+    QTest::newRow("past the end") << 3 << QByteArray();
+    QTest::newRow("negative") << -1 << QByteArray();
+}
+
+void TestListItems::subItemInsert() {
+    QFETCH(int, index);
+    QFETCH(QByteArray, after);
+    TStrings strings;
+    strings.Add("a");
+    strings.Add("b");
+    try {
+        strings.Insert(index, "x");
+        QVERIFY(!after.isEmpty());
+    } catch (const EListError &e) {
+        QVERIFY(after.isEmpty());
+        QCOMPARE(e.Message(), QStringLiteral("List index out of bounds (%1)").arg(index));
+    }
+    QByteArray joined;
+    for (const AnsiString &s : strings.List())
+        joined += s;
+    QCOMPARE(joined, after.isEmpty() ? QByteArray("ab") : after);
+}
+
 QTEST_MAIN(TestListItems)
 #include "tst_listitems.moc"
 
@@ -105,8 +193,8 @@ void TestListItems::renameWhileSortedGivesTheFullStableSort_data() {
         << QStringList{"a", "m", "m", "q", "z"} << 0 << 3 << "m";
     QTest::newRow("same name again") << QStringList{"a", "m", "m", "z"} << 0 << 2 << "m";
     QTest::newRow("lower case before capital") << QStringList{"a", "B", "c"} << 0 << 2 << "b";
-    QTest::newRow("outside ASCII") << QStringList{"apple", "zebra", "\u00e9t\u00e9"} << 0 << 1
-                                   << "\u00c4pfel";
+    QTest::newRow("outside ASCII")
+        << QStringList{"apple", "zebra", "\u00e9t\u00e9"} << 0 << 1 << "\u00c4pfel";
     QTest::newRow("empty name first") << QStringList{"a", "b"} << 0 << 1 << "";
     QTest::newRow("unnamed rows at the end: all re-sorted")
         << QStringList{"b", "c"} << 2 << 3 << "a";
