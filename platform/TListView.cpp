@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
+#include <limits>
+
 namespace {
 
 // The in-place editor. It never claims a shortcut for itself, so the menu
@@ -34,6 +36,9 @@ public:
                           const QModelIndex &) const override {
         auto *editor = new TInplaceEdit(parent);
         editor->setFrame(false);
+        // A line edit cuts its text at 32,767 characters unless told
+        // otherwise; a caption of any length must come back unchanged.
+        editor->setMaxLength(std::numeric_limits<int>::max());
         return editor;
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override {
