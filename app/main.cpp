@@ -1,11 +1,11 @@
 #include "PlatformChoice.h"
 #include "SessionEnd.h"
 #include "TApplication.h"
+#include "TTimer.h"
 #include "Unit1.h"
 #include "ovandle.h"
 
 #include <QApplication>
-#include <QTimer>
 
 int main(int argc, char *argv[]) {
     PreferX11OnWayland(argc, argv);
@@ -18,7 +18,7 @@ int main(int argc, char *argv[]) {
     // The About box stays hidden until asked for, so it is made as soon as
     // the event loop runs, while the window manager maps the main window,
     // rather than before the main window is shown.
-    QTimer::singleShot(0, [] { ovandleabout = new Tovandleabout; });
+    RunWhenIdle(qApp, [] { ovandleabout = new Tovandleabout; });
 
     Form1->PlaceAtScreenCorner();
     OnSessionEnd([] { Form1->EndSession(); });

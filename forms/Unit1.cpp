@@ -9,7 +9,6 @@
 #include <QMenuBar>
 #include <QSaveFile>
 #include <QThreadPool>
-#include <QTimer>
 #include <QVBoxLayout>
 
 TForm1 *Form1 = nullptr;
@@ -38,10 +37,10 @@ TForm1::TForm1(QWidget *parent) : TForm(parent) {
     SetBounds(583, 114, 203, 412);
     SetFormStyle(fsStayOnTop);
 
-    FSaveTimer = new QTimer(this);
-    FSaveTimer->setSingleShot(true);
-    FSaveTimer->setInterval(BackgroundSaveDelay);
-    connect(FSaveTimer, &QTimer::timeout, this, &TForm1::BackgroundSave);
+    FSaveTimer = new TTimer(this);
+    FSaveTimer->SetOneShot(true);
+    FSaveTimer->SetInterval(BackgroundSaveDelay);
+    FSaveTimer->OnTimer = [this](TObject *) { BackgroundSave(); };
     FSaver = new QThreadPool(this);
     FSaver->setMaxThreadCount(1);
 

@@ -8,6 +8,7 @@
 #include "TRegistry.h"
 #include "TSaveDialog.h"
 #include "TSplitter.h"
+#include "TTimer.h"
 
 #include <QList>
 #include <QRect>
@@ -16,7 +17,6 @@
 #include <utility>
 
 class QThreadPool;
-class QTimer;
 
 // The main window: the list pane above, the splitter, the task pane below,
 // the menu bar and the context menus. Each user action is one handler.
@@ -142,7 +142,7 @@ private:
     // The last load stopped at an error: the store holds lists the panes lack.
     // Set again by a background save whose backup failed.
     std::atomic<bool> FLoadIncomplete = false;
-    QTimer *FSaveTimer = nullptr;
+    TTimer *FSaveTimer = nullptr;
     // One thread that writes background saves, one at a time and in order.
     QThreadPool *FSaver = nullptr;
 };

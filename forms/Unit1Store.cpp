@@ -12,7 +12,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThreadPool>
-#include <QTimer>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -78,12 +77,12 @@ void TForm1::FormActivate(TObject *) {
     }
     // "Sorted" may be switched on at any moment: the names' sort keys are
     // made once the window is idle, so that the switch only orders them.
-    QTimer::singleShot(0, this, [this] { ListView1->Items()->PrepareSortKeys(); });
+    RunWhenIdle(this, [this] { ListView1->Items()->PrepareSortKeys(); });
 #ifdef __GLIBC__
     // The store's key tree is gone now; the allocator keeps the pages it
     // took unless asked to hand them back, which can wait until the lists
     // are on screen.
-    QTimer::singleShot(0, this, [] { malloc_trim(0); });
+    RunWhenIdle(this, [] { malloc_trim(0); });
 #endif
 }
 
@@ -202,7 +201,7 @@ void TForm1::SaveStore() {
 }
 
 void TForm1::FormClose(TObject *, TCloseAction &Action) {
-    FSaveTimer->stop();
+    FSaveTimer->Stop();
     // A window that was never activated loaded nothing: the store stays.
     if (!FStoreLoaded)
         return;
@@ -224,7 +223,7 @@ void TForm1::FormClose(TObject *, TCloseAction &Action) {
 
 void TForm1::StoreChanged() {
     if (FStoreLoaded)
-        FSaveTimer->start();
+        FSaveTimer->Start();
 }
 
 // The close's own save, run quietly: a failure is tried again with the next
@@ -241,7 +240,7 @@ void TForm1::BackgroundSave() {
 }
 
 void TForm1::EndSession() {
-    FSaveTimer->stop();
+    FSaveTimer->Stop();
     if (FStoreLoaded) {
         try {
             SaveStore();
