@@ -299,6 +299,14 @@ void TForm1::listview2EditCancelled(TObject *, TListItem *Item) {
         listview2->Items()->Delete(row);
 }
 
+// Closing the window takes the focus from an open editor, and an editor that
+// loses the focus is accepted: so it is before the lists are saved, with the
+// same handlers, whichever way the program ends.
+void TForm1::AcceptOpenEdits() {
+    ListView1->AcceptOpenEdit();
+    listview2->AcceptOpenEdit();
+}
+
 void TForm1::DeleteTask1Click(TObject *) {
     const TListItem *selected = listview2->Selected();
     TListItem *list = ListView1->Items()->Item(CurrentList);

@@ -127,6 +127,7 @@ private:
     void BackgroundSave();
     bool TitleBarOnScreen() const;
     void listview2EditCancelled(TObject *Sender, TListItem *Item);
+    void AcceptOpenEdits();
     void KeepCurrentListOnMove();
     void CreateMenus();
     void CreatePanes();

@@ -201,6 +201,7 @@ void TForm1::SaveStore() {
 }
 
 void TForm1::FormClose(TObject *, TCloseAction &Action) {
+    AcceptOpenEdits();
     FSaveTimer->Stop();
     // A window that was never activated loaded nothing: the store stays.
     if (!FStoreLoaded)
@@ -240,6 +241,7 @@ void TForm1::BackgroundSave() {
 }
 
 void TForm1::EndSession() {
+    AcceptOpenEdits();
     FSaveTimer->Stop();
     if (FStoreLoaded) {
         try {

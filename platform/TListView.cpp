@@ -126,6 +126,14 @@ void TListView::AcceptEdit(const QModelIndex &index, const QString &typed) {
     item->SetCaption(text);
 }
 
+void TListView::AcceptOpenEdit() {
+    QWidget *editor = FEditing.isValid() ? indexWidget(FEditing) : nullptr;
+    if (!editor)
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 bool TListView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) {
     const bool started = QTableView::edit(index, trigger, event);
     if (started)
