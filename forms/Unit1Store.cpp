@@ -89,10 +89,17 @@ void TForm1::FormActivate(TObject *) {
 void TForm1::LoadStore(TRegistry &Registry) {
     Registry.OpenKey(MainKey, true);
     const int count = Registry.ReadInteger("No Lists");
-    SetLeft(Registry.ReadInteger("Left"));
-    SetTop(Registry.ReadInteger("Top"));
-    SetWidth(Registry.ReadInteger("Width"));
-    SetHeight(Registry.ReadInteger("Height"));
+    try {
+        SetLeft(Registry.ReadInteger("Left"));
+        SetTop(Registry.ReadInteger("Top"));
+        SetWidth(Registry.ReadInteger("Width"));
+        SetHeight(Registry.ReadInteger("Height"));
+    } catch (...) {
+        // The bounds read before the failing one stay, but never out of reach.
+        if (!TitleBarOnScreen())
+            PlaceAtScreenCorner();
+        throw;
+    }
     if (!TitleBarOnScreen())
         PlaceAtScreenCorner();
 
@@ -110,8 +117,10 @@ void TForm1::LoadStore(TRegistry &Registry) {
     try {
         for (int i = 0; i < count; ++i) {
             Registry.OpenKey(ListKey(i), true);
+            // A name that cannot be read adds no row.
+            const AnsiString name = Registry.ReadString("Name");
             TListItem *list = rows->Add();
-            list->SetCaption(Registry.ReadString("Name"));
+            list->SetCaption(name);
             const int tasks = Registry.ReadInteger("Tasks");
             for (int j = 0; j < tasks; ++j)
                 list->SubItems().Add(Registry.ReadString(AnsiString::number(j)));
