@@ -2,11 +2,11 @@
 #include "SessionEnd.h"
 #include "SingleInstance.h"
 #include "TApplication.h"
+#include "TTimer.h"
 #include "Unit1.h"
 #include "ovandle.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -65,7 +65,7 @@ int main(int argc, char *argv[]) {
     // The About box stays hidden until asked for, so it is made as soon as
     // the event loop runs, while the window manager maps the main window,
     // rather than before the main window is shown.
-    QTimer::singleShot(0, [] { ovandleabout = new Tovandleabout; });
+    RunWhenIdle(qApp, [] { ovandleabout = new Tovandleabout; });
 
     Form1->PlaceAtScreenCorner();
     instance.OnShow = [] { Dispatch([] { Form1->BringBack(); }); };

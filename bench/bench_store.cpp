@@ -7,6 +7,7 @@
 //   bench_store store RUNS STORE...                           load and saves
 //   bench_store export RUNS STORE                             the export
 //   bench_store commands RUNS STORE_100K STORE_10K STORE_1M   the commands
+//   bench_store longtext RUNS                                 a 10 MB task shown
 //   bench_store memory STORE                                  RSS once loaded
 
 #include "Dialogs.h"
@@ -207,7 +208,8 @@ struct Window {
         form->listview2->viewport()->repaint();
         return Ms(t);
     }
-    QTimer *SaveTimer() const { return form->findChild<QTimer *>(); }
+    // The background save's timer, whose timeout the save follows.
+    QTimer *SaveTimer() const { return form->findChild<TTimer *>()->findChild<QTimer *>(); }
 };
 
 ino_t Inode(const QString &path) {
@@ -444,6 +446,43 @@ int Commands(int runs, const QString &store100k, const QString &store10k,
     return 0;
 }
 
+// A task of 10 MB on screen: the panes draw only its start, so a repaint
+// and a new task beside it take no longer than elsewhere.
+int LongText(int runs) {
+    const QString target = QStringLiteral("< 16 ms");
+    PutStore({});
+    Window w;
+    w.Load();
+    TForm1 *f = w.form.get();
+    QTest::keyClick(f, Qt::Key_L, Qt::ControlModifier);
+    Editor()->setText(QStringLiteral("Long"));
+    Accept();
+    QTest::keyClick(f, Qt::Key_T, Qt::ControlModifier);
+    Editor()->setText(QString(10 << 20, QLatin1Char('x')));
+    Accept();
+    Settle();
+    const double paint = Measure(runs, {}, [&] {
+        QElapsedTimer t;
+        t.start();
+        f->listview2->viewport()->repaint();
+        return Ms(t);
+    });
+    Row("repainting the task pane showing a 10 MB task", paint, {}, 0, target);
+    int added = 0;
+    const double add = Measure(runs, {}, [&] {
+        QElapsedTimer t;
+        t.start();
+        QTest::keyClick(f, Qt::Key_T, Qt::ControlModifier);
+        Settle();
+        Editor()->setText(QStringLiteral("a new task %1").arg(++added));
+        Accept();
+        f->listview2->viewport()->repaint();
+        return Ms(t);
+    });
+    Row("adding a task beside a 10 MB task", add, {}, 0, target);
+    return 0;
+}
+
 qint64 StatusKb(const char *field) {
     QFile status("/proc/self/status");
     status.open(QIODevice::ReadOnly);
@@ -505,6 +544,8 @@ int main(int argc, char *argv[]) {
         return Export(runs, args.value(2));
     if (mode == "commands")
         return Commands(runs, args.value(2), args.value(3), args.value(4));
+    if (mode == "longtext")
+        return LongText(runs);
     if (mode == "memory")
         return Memory(args.value(1));
     std::fprintf(stderr, "usage: see the comment at the top of bench/bench_store.cpp\n");

@@ -9,7 +9,6 @@
 #include <QMenuBar>
 #include <QSaveFile>
 #include <QThreadPool>
-#include <QTimer>
 #include <QVBoxLayout>
 
 TForm1 *Form1 = nullptr;
@@ -39,10 +38,10 @@ TForm1::TForm1(QWidget *parent) : TForm(parent) {
     SetBounds(583, 114, 203, 412);
     SetFormStyle(fsStayOnTop);
 
-    FSaveTimer = new QTimer(this);
-    FSaveTimer->setSingleShot(true);
-    FSaveTimer->setInterval(BackgroundSaveDelay);
-    connect(FSaveTimer, &QTimer::timeout, this, &TForm1::BackgroundSave);
+    FSaveTimer = new TTimer(this);
+    FSaveTimer->SetOneShot(true);
+    FSaveTimer->SetInterval(BackgroundSaveDelay);
+    FSaveTimer->OnTimer = [this](TObject *) { BackgroundSave(); };
     FSaver = new QThreadPool(this);
     FSaver->setMaxThreadCount(1);
 
@@ -314,6 +313,14 @@ void TForm1::listview2EditCancelled(TObject *, TListItem *Item) {
     const int row = Item->Index();
     if (!list || row >= list->SubItems().Count())
         listview2->Items()->Delete(row);
+}
+
+// Closing the window takes the focus from an open editor, and an editor that
+// loses the focus is accepted: so it is before the lists are saved, with the
+// same handlers, whichever way the program ends.
+void TForm1::AcceptOpenEdits() {
+    ListView1->AcceptOpenEdit();
+    listview2->AcceptOpenEdit();
 }
 
 void TForm1::DeleteTask1Click(TObject *) {

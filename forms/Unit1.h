@@ -8,6 +8,7 @@
 #include "TRegistry.h"
 #include "TSaveDialog.h"
 #include "TSplitter.h"
+#include "TTimer.h"
 
 #include <QList>
 #include <QRect>
@@ -18,7 +19,6 @@
 #include <vector>
 
 class QThreadPool;
-class QTimer;
 
 // The main window: the list pane above, the splitter, the task pane below,
 // the menu bar and the context menus. Each user action is one handler.
@@ -149,6 +149,7 @@ private:
     void BackgroundSave();
     bool TitleBarOnScreen() const;
     void listview2EditCancelled(TObject *Sender, TListItem *Item);
+    void AcceptOpenEdits();
     void KeepCurrentListOnMove();
     void CreateMenus();
     void CreatePanes();
@@ -166,7 +167,7 @@ private:
     // The last load stopped at an error: the store holds lists the panes lack.
     // Set again by a background save whose backup failed.
     std::atomic<bool> FLoadIncomplete = false;
-    QTimer *FSaveTimer = nullptr;
+    TTimer *FSaveTimer = nullptr;
     // One thread that writes background saves, one at a time and in order.
     QThreadPool *FSaver = nullptr;
 };

@@ -12,7 +12,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThreadPool>
-#include <QTimer>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -78,22 +77,29 @@ void TForm1::FormActivate(TObject *) {
     }
     // "Sorted" may be switched on at any moment: the names' sort keys are
     // made once the window is idle, so that the switch only orders them.
-    QTimer::singleShot(0, this, [this] { ListView1->Items()->PrepareSortKeys(); });
+    RunWhenIdle(this, [this] { ListView1->Items()->PrepareSortKeys(); });
 #ifdef __GLIBC__
     // The store's key tree is gone now; the allocator keeps the pages it
     // took unless asked to hand them back, which can wait until the lists
     // are on screen.
-    QTimer::singleShot(0, this, [] { malloc_trim(0); });
+    RunWhenIdle(this, [] { malloc_trim(0); });
 #endif
 }
 
 void TForm1::LoadStore(TRegistry &Registry) {
     Registry.OpenKey(MainKey, true);
     const int count = Registry.ReadInteger("No Lists");
-    SetLeft(Registry.ReadInteger("Left"));
-    SetTop(Registry.ReadInteger("Top"));
-    SetWidth(Registry.ReadInteger("Width"));
-    SetHeight(Registry.ReadInteger("Height"));
+    try {
+        SetLeft(Registry.ReadInteger("Left"));
+        SetTop(Registry.ReadInteger("Top"));
+        SetWidth(Registry.ReadInteger("Width"));
+        SetHeight(Registry.ReadInteger("Height"));
+    } catch (...) {
+        // The bounds read before the failing one stay, but never out of reach.
+        if (!TitleBarOnScreen())
+            PlaceAtScreenCorner();
+        throw;
+    }
     if (!TitleBarOnScreen())
         PlaceAtScreenCorner();
 
@@ -111,8 +117,10 @@ void TForm1::LoadStore(TRegistry &Registry) {
     try {
         for (int i = 0; i < count; ++i) {
             Registry.OpenKey(ListKey(i), true);
+            // A name that cannot be read adds no row.
+            const AnsiString name = Registry.ReadString("Name");
             TListItem *list = rows->Add();
-            list->SetCaption(Registry.ReadString("Name"));
+            list->SetCaption(name);
             const int tasks = Registry.ReadInteger("Tasks");
             for (int j = 0; j < tasks; ++j)
                 list->SubItems().Add(Registry.ReadString(AnsiString::number(j)));
@@ -202,7 +210,8 @@ void TForm1::SaveStore() {
 }
 
 void TForm1::FormClose(TObject *, TCloseAction &Action) {
-    FSaveTimer->stop();
+    AcceptOpenEdits();
+    FSaveTimer->Stop();
     // A window that was never activated loaded nothing: the store stays.
     if (!FStoreLoaded)
         return;
@@ -224,7 +233,7 @@ void TForm1::FormClose(TObject *, TCloseAction &Action) {
 
 void TForm1::StoreChanged() {
     if (FStoreLoaded)
-        FSaveTimer->start();
+        FSaveTimer->Start();
 }
 
 // The close's own save, run quietly: a failure is tried again with the next
@@ -241,7 +250,8 @@ void TForm1::BackgroundSave() {
 }
 
 void TForm1::EndSession() {
-    FSaveTimer->stop();
+    AcceptOpenEdits();
+    FSaveTimer->Stop();
     if (FStoreLoaded) {
         try {
             SaveStore();

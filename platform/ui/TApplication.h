@@ -17,7 +17,7 @@ class TIcon;
 
 // The application object: its title, its error box, and the loop that runs
 // until the main form closes.
-class TApplication : public TMainFormOwner {
+class TApplication final : public TMainFormOwner {
 public:
     TApplication();
     ~TApplication();

@@ -13,6 +13,8 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+
 TForm::TForm(QWidget *parent) : QMainWindow(parent) {
     FBounds = QRect(0, 0, width(), height());
 }
@@ -48,7 +50,11 @@ void TForm::SetHeight(int value) {
 }
 
 void TForm::SetBounds(int left, int top, int width, int height) {
-    FBounds = QRect(QPoint(left, top), ClampedSize(QSize(width, height)));
+    const auto edge = [](int value) {
+        return std::clamp(value, -CoordinateLimit, CoordinateLimit);
+    };
+    const auto size = [](int value) { return std::clamp(value, 0, QWIDGETSIZE_MAX); };
+    FBounds = QRect(QPoint(edge(left), edge(top)), ClampedSize(QSize(size(width), size(height))));
     ApplyBounds();
 }
 

@@ -58,7 +58,11 @@ public:
     void SetTop(int value);
     void SetWidth(int value);
     void SetHeight(int value);
+    // Edges beyond CoordinateLimit and sizes beyond QWIDGETSIZE_MAX are taken
+    // at the limit: no screen reaches that far, and the window's right and
+    // bottom edges stay within the integers.
     void SetBounds(int left, int top, int width, int height);
+    static constexpr int CoordinateLimit = 1 << 24;
 
     const TSizeConstraints &Constraints() const { return FConstraints; }
     void SetConstraints(const TSizeConstraints &constraints);

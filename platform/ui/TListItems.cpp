@@ -11,6 +11,18 @@ void CheckIndex(int index, int count) {
     if (index < 0 || index >= count)
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
 }
+
+// The start of a text, as much as a pane can show. Every repaint lays out
+// what it is given, so a text of megabytes would make each one take seconds;
+// the cut falls before a character that would be split.
+QString ShownPart(const AnsiString &text) {
+    if (text.size() <= TListItems::ShownBytes)
+        return ToDisplay(text);
+    qsizetype end = TListItems::ShownBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return ToDisplay(text.left(end));
+}
 } // namespace
 
 const AnsiString &TStrings::Strings(int index) const {
@@ -279,8 +291,12 @@ int TListItems::rowCount(const QModelIndex &parent) const {
 QVariant TListItems::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= Count())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return ToDisplay(FRows[static_cast<size_t>(index.row())]->Caption());
+    const AnsiString &caption = FRows[static_cast<size_t>(index.row())]->Caption();
+    // The editor is given the whole text; the pane draws its start.
+    if (role == Qt::EditRole)
+        return ToDisplay(caption);
+    if (role == Qt::DisplayRole)
+        return ShownPart(caption);
     return {};
 }
 

@@ -72,6 +72,10 @@ public:
     explicit TListItems(TListView *view);
     ~TListItems() override;
 
+    // A pane draws at most this many bytes of a caption, more than its widest
+    // row can hold; the caption itself keeps all of its bytes.
+    static constexpr qsizetype ShownBytes = 1024;
+
     int Count() const { return static_cast<int>(FRows.size()); }
     // The row at index, or nullptr when no row stands there.
     TListItem *Item(int index) const;

@@ -13,6 +13,8 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
+#include <limits>
+
 namespace {
 
 // The in-place editor. It claims no shortcut for itself but its own undo
@@ -42,6 +44,9 @@ public:
                           const QModelIndex &) const override {
         auto *editor = new TInplaceEdit(parent);
         editor->setFrame(false);
+        // A line edit cuts its text at 32,767 characters unless told
+        // otherwise; a caption of any length must come back unchanged.
+        editor->setMaxLength(std::numeric_limits<int>::max());
         return editor;
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override {
@@ -170,6 +175,14 @@ void TListView::AcceptEdit(const QModelIndex &index, const QString &typed) {
     if (OnEdited && !Dispatch([&] { OnEdited(this, item, text); }))
         return;
     item->SetCaption(text);
+}
+
+void TListView::AcceptOpenEdit() {
+    QWidget *editor = FEditing.isValid() ? indexWidget(FEditing) : nullptr;
+    if (!editor)
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 bool TListView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) {

@@ -64,6 +64,9 @@ public:
     void EditItem(TListItem *item);
     // The editor's text was accepted: the edited event, then the caption.
     void AcceptEdit(const QModelIndex &index, const QString &typed);
+    // Accepts an open in-place edit as the editor losing the focus does;
+    // nothing when no edit is open.
+    void AcceptOpenEdit();
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;

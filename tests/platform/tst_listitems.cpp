@@ -22,6 +22,8 @@ private slots:
     void takenRowComesBackWithItsSubItems();
     void subItemInsert_data();
     void subItemInsert();
+    void paneDrawsTheStartOfALongCaption_data();
+    void paneDrawsTheStartOfALongCaption();
 };
 
 void TestListItems::subItemDeleteOutsideRaisesListError_data() {
@@ -172,8 +174,6 @@ void TestListItems::subItemInsert() {
     QCOMPARE(joined, after.isEmpty() ? QByteArray("ab") : after);
 }
 
-QTEST_MAIN(TestListItems)
-#include "tst_listitems.moc"
 
 void TestListItems::renameWhileSortedGivesTheFullStableSort_data() {
     QTest::addColumn<QStringList>("names");
@@ -233,3 +233,39 @@ void TestListItems::renameWhileSortedGivesTheFullStableSort() {
         QCOMPARE(rows->Item(i)->Index(), i);
     }
 }
+
+void TestListItems::paneDrawsTheStartOfALongCaption_data() {
+    const qsizetype limit = TListItems::ShownBytes;
+    QTest::addColumn<QByteArray>("caption");
+    QTest::addColumn<QString>("drawn");
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("short, outside ASCII")
+        << QByteArray("caf\xc3\xa9") << QString::fromUtf8("caf\xc3\xa9");
+    QTest::newRow("exactly the limit") << QByteArray(limit, 'a') << QString(limit, 'a');
+    QTest::newRow("one byte over") << QByteArray(limit, 'a') + "b" << QString(limit, 'a');
+    // A two-byte character whose second byte would be the first one cut.
+    QTest::newRow("character across the limit")
+        << QByteArray(limit - 1, 'a') + "\xc3\xa9tail" << QString(limit - 1, 'a');
+    // A four-byte character that ends exactly at the limit stays whole.
+    QTest::newRow("character up to the limit")
+        << QByteArray(limit - 4, 'a') + "\xf0\x9f\x98\x80" + "tail"
+        << QString(limit - 4, 'a') + QString::fromUtf8("\xf0\x9f\x98\x80");
+    QTest::newRow("ten megabytes") << QByteArray(10 << 20, 'x') << QString(limit, 'x');
+}
+
+// Every repaint lays out what the pane draws: it gets the start of a long
+// caption, while the editor gets all of it and the caption keeps its bytes.
+void TestListItems::paneDrawsTheStartOfALongCaption() {
+    QFETCH(QByteArray, caption);
+    QFETCH(QString, drawn);
+    TListView view;
+    TListItem *row = view.Items()->Add();
+    row->SetCaption(caption);
+    const QModelIndex index = view.Items()->index(0);
+    QCOMPARE(index.data(Qt::DisplayRole).toString(), drawn);
+    QCOMPARE(index.data(Qt::EditRole).toString(), ToDisplay(caption));
+    QCOMPARE(row->Caption(), caption);
+}
+
+QTEST_MAIN(TestListItems)
+#include "tst_listitems.moc"
