@@ -1,3 +1,5 @@
+#include "CommandLine.h"
+#include "ListImport.h"
 #include "PlatformChoice.h"
 #include "SessionEnd.h"
 #include "TApplication.h"
@@ -7,7 +9,55 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
+
+namespace {
+
+void Print(std::FILE *stream, const QString &text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+// The import from the terminal, into the store file: 0 when every list
+// was read and added, 1 otherwise (the lists read before an error are
+// added all the same, and the message says so).
+int ImportFromTerminal(const QString &path) {
+    try {
+        const ListsToImport imported = ReadListsToImport(path);
+        if (!imported.Lists.isEmpty())
+            AppendListsToStore(imported.Lists);
+        const bool whole = imported.StoppedAt.isEmpty() && !imported.Lists.isEmpty();
+        Print(whole ? stdout : stderr, ImportReport(path, imported) + QLatin1Char('\n'));
+        return whole ? 0 : 1;
+    } catch (const EImportError &e) {
+        Print(stderr, QStringLiteral("plenwick: ") + e.Message() + QLatin1Char('\n'));
+        return 1;
+    }
+}
+
+} // namespace
+
 int main(int argc, char *argv[]) {
+    // The terminal's options are answered without a display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine command = ParseCommandLine(arguments);
+    switch (command.What) {
+    case CommandLine::Action::Help:
+        Print(stdout, UsageText());
+        return 0;
+    case CommandLine::Action::Version:
+        Print(stdout, VersionText());
+        return 0;
+    case CommandLine::Action::Error:
+        Print(stderr, command.Error + QLatin1Char('\n'));
+        return 2;
+    case CommandLine::Action::Import:
+        return ImportFromTerminal(command.ImportFile);
+    case CommandLine::Action::Run:
+        break;
+    }
+
     PreferX11OnWayland(argc, argv);
     QApplication qtApp(argc, argv);
 

@@ -94,6 +94,11 @@ public:
     void FormActivate(TObject *Sender);
     void FormClose(TObject *Sender, TCloseAction &Action);
 
+    // Adds the lists of a registry file from the Windows version after the
+    // lists in the panes (into the store file while it is not read yet) and
+    // tells the user what was added: the import for a window that runs.
+    void ImportLists(const QString &Path);
+
     // Against the right edge of the primary screen, 28 pixels above its foot.
     void PlaceAtScreenCorner();
     // The program is asked to end from outside: save as a close does, then end.
