@@ -6,6 +6,7 @@
 #include "WineRegFormat.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace {
@@ -66,6 +67,11 @@ AnsiString FromWindowsText(const AnsiString &text) {
 }
 
 std::unique_ptr<RegKey> ReadRegistryFile(const QString &path) {
+    // A device or a pipe (/dev/zero) could be read for ever.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw EImportError(
+            QStringLiteral("%1 is not a file. Nothing was imported.").arg(Quoted(path)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EImportError(

@@ -95,9 +95,10 @@ public:
     void FormClose(TObject *Sender, TCloseAction &Action);
 
     // Adds the lists of a registry file from the Windows version after the
-    // lists in the panes (into the store file while it is not read yet) and
-    // tells the user what was added: the import for a window that runs.
-    void ImportLists(const QString &Path);
+    // lists in the panes (into the store file while it is not read yet),
+    // tells the user what was added in a message box and returns that text:
+    // the import for a window that runs. Path is best absolute.
+    QString ImportLists(const QString &Path);
 
     // Against the right edge of the primary screen, 28 pixels above its foot.
     void PlaceAtScreenCorner();

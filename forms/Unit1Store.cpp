@@ -254,7 +254,7 @@ void TForm1::EndSession() {
     QCoreApplication::quit();
 }
 
-void TForm1::ImportLists(const QString &Path) {
+QString TForm1::ImportLists(const QString &Path) {
     QString report;
     QMessageBox::Icon icon = QMessageBox::Information;
     try {
@@ -291,4 +291,5 @@ void TForm1::ImportLists(const QString &Path) {
     }
     ShowMessageBox({Application ? Application->Title() : QString(), report, icon, QMessageBox::Ok,
                     QMessageBox::Ok, QMessageBox::Ok});
+    return report;
 }

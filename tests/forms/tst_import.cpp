@@ -128,6 +128,7 @@ private slots:
     void leavesAStoreItCannotExtendAlone();
     void runningWindowAddsTheListsAfterItsOwn();
     void runningWindowKeepsItsListsWhenTheFileIsBad();
+    void windowNotYetActivatedAddsToTheStore();
 };
 
 void TestImport::readsEachKindOfFile_data() {
@@ -248,38 +249,48 @@ void TestImport::readsEachKindOfFile() {
 void TestImport::refusesWhatHoldsNoLists_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("where"); // the fixture, the folder, or no file
 
     QTest::newRow("a text file") << QByteArray("-Home-\r\na\r\n \r\n")
-                                 << QStringLiteral("is not a registry file");
-    QTest::newRow("an empty file") << QByteArray() << QStringLiteral("is not a registry file");
+                                 << QStringLiteral("is not a registry file") << "fixture";
+    QTest::newRow("an empty file")
+        << QByteArray() << QStringLiteral("is not a registry file") << "fixture";
     QTest::newRow("UTF-16 text that is no export")
-        << QByteArray("\xFF\xFEh\0e\0l\0l\0o\0", 12) << QStringLiteral("is not a registry file");
+        << QByteArray("\xFF\xFEh\0e\0l\0l\0o\0", 12) << QStringLiteral("is not a registry file")
+        << "fixture";
     QTest::newRow("damaged export")
         << Regedit4(
                RegeditLists(LocalMachine)
                    .replace(QLatin1String("\"Name\"=\"Work\""), QLatin1String("\"Name\"=\"Work")))
-        << QStringLiteral("is damaged at line 15: the text has no closing quote");
+        << QStringLiteral("is damaged at line 15: the text has no closing quote") << "fixture";
     QTest::newRow("damaged Wine file")
         << Wine("\\\\Machine", "Software\\\\Plenwick").replace("dword:00000002", "dword:xyz")
-        << QStringLiteral("is damaged at line 8: a dword needs 1 to 8 hex digits");
+        << QStringLiteral("is damaged at line 8: a dword needs 1 to 8 hex digits") << "fixture";
     QTest::newRow("Wine file of an unknown root")
         << Wine("\\\\Elsewhere", "Software\\\\Plenwick")
-        << QStringLiteral("is damaged at line 2: keys relative to an unknown root");
+        << QStringLiteral("is damaged at line 2: keys relative to an unknown root") << "fixture";
     QTest::newRow("another program's key")
         << Version5(RegeditLists(QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Other")))
-        << QStringLiteral("holds no lists of Plenwick");
+        << QStringLiteral("holds no lists of Plenwick") << "fixture";
     QTest::newRow("the key where Windows never kept it")
         << Version5(RegeditLists(QStringLiteral("HKEY_CURRENT_USER\\Software\\Plenwick")))
-        << QStringLiteral("holds no lists of Plenwick");
+        << QStringLiteral("holds no lists of Plenwick") << "fixture";
     QTest::newRow("Wine file without the key")
-        << Wine("\\\\Machine", "Software\\\\Wine") << QStringLiteral("holds no lists of Plenwick");
+        << Wine("\\\\Machine", "Software\\\\Wine") << QStringLiteral("holds no lists of Plenwick")
+        << "fixture";
+    QTest::newRow("a folder") << QByteArray() << QStringLiteral("is not a file") << "folder";
+    QTest::newRow("no such file") << QByteArray() << QStringLiteral("cannot be read") << "none";
 }
 
 void TestImport::refusesWhatHoldsNoLists() {
     QFETCH(QByteArray, file);
     QFETCH(QString, message);
+    QFETCH(QString, where);
     QTemporaryDir dir;
-    const QString path = WriteFixture(dir, file);
+    const QString path = where == QLatin1String("fixture") ? WriteFixture(dir, file)
+                         : where == QLatin1String("folder")
+                             ? dir.path()
+                             : dir.filePath(QStringLiteral("missing.reg"));
     try {
         ReadListsToImport(path);
         QFAIL("no error");
@@ -371,7 +382,7 @@ void TestImport::runningWindowAddsTheListsAfterItsOwn() {
     QTemporaryDir dir;
     const QString path = WriteFixture(dir, Version5(RegeditLists(Wow64)));
 
-    f.form->ImportLists(path);
+    const QString report = f.form->ImportLists(path);
     QCOMPARE(f.lists(), QStringList({"Mine", "Home", "Work"}));
     QCOMPARE(f.storedTasks(1), QStringList({"a", "Café"}));
     // The current list and its tasks stay on screen.
@@ -379,8 +390,8 @@ void TestImport::runningWindowAddsTheListsAfterItsOwn() {
     QCOMPARE(f.shownTasks(), QStringList{"own task"});
     QCOMPARE(f.messages.size(), size_t(1));
     QCOMPARE(f.messages.back().Icon, QMessageBox::Information);
-    QVERIFY2(f.messages.back().Text.contains(QLatin1String("2 lists imported")),
-             qPrintable(f.messages.back().Text));
+    QCOMPARE(f.messages.back().Text, report);
+    QVERIFY2(report.contains(QLatin1String("2 lists imported")), qPrintable(report));
 
     // Saved with the window's own lists.
     f.action("Exit1")->trigger();
@@ -403,6 +414,34 @@ void TestImport::runningWindowKeepsItsListsWhenTheFileIsBad() {
     QCOMPARE(f.messages.size(), size_t(1));
     QCOMPARE(f.messages.back().Icon, QMessageBox::Warning);
     QVERIFY(f.messages.back().Text.contains(QLatin1String("is not a registry file")));
+}
+
+void TestImport::windowNotYetActivatedAddsToTheStore() {
+    QTemporaryDir dir;
+    const QString path = WriteFixture(dir, Version5(RegeditLists(LocalMachine)));
+    {
+        FormFixture first; // the application object, and a window that ran
+    }
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    WriteFile(StoreFile(), OwnStore);
+    QStringList shown;
+    SetMessageBoxHook([&](const TMessageBoxRequest &request) {
+        shown << request.Text;
+        return QMessageBox::Ok;
+    });
+    {
+        TForm1 hidden;
+        hidden.ImportLists(path);
+        QCOMPARE(hidden.ListView1->Items()->Count(), 0);
+    }
+    SetMessageBoxHook({});
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(QLatin1String("2 lists imported")), qPrintable(shown.first()));
+
+    // Its first activation loads them with the others.
+    FormFixture f(data.path());
+    QCOMPARE(f.lists(), QStringList({"Mine", "Home", "Work"}));
 }
 
 QTEST_MAIN(TestImport)
