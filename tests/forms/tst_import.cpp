@@ -164,6 +164,16 @@ void TestImport::readsEachKindOfFile_data() {
                RegeditLists(LocalMachine).replace(QLatin1String("Home"), QLatin1String("Stale")) +
                RegeditLists(VirtualStore))
         << VirtualStore << HomeAndWork << QString();
+    QTest::newRow("32-bit view before the key itself")
+        << Regedit4(
+               RegeditLists(LocalMachine).replace(QLatin1String("Home"), QLatin1String("Stale")) +
+               RegeditLists(Wow64))
+        << Wow64 << HomeAndWork << QString();
+    QTest::newRow("per-user copies: the 32-bit view first")
+        << Version5(
+               RegeditLists(VirtualStore).replace(QLatin1String("Home"), QLatin1String("Stale")) +
+               RegeditLists(VirtualWow64))
+        << VirtualWow64 << HomeAndWork << QString();
     QTest::newRow("a key without a list count gives way")
         << Version5(QStringLiteral("[%1]\n\"Left\"=dword:00000001\n\n").arg(VirtualStore) +
                     RegeditLists(LocalMachine))
