@@ -1,3 +1,5 @@
+#include "CommandLine.h"
+#include "ListImport.h"
 #include "PlatformChoice.h"
 #include "SessionEnd.h"
 #include "SingleInstance.h"
@@ -31,9 +33,79 @@ void HoldRequestsWhileClosing(SingleInstance &instance) {
             instance.Release();
     };
 }
+
+void Print(std::FILE *stream, const QString &text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+// The import from the terminal, into the store file: 0 when every list
+// was read and added, 1 otherwise (the lists read before an error are
+// added all the same, and the message says so).
+int ImportFromTerminal(const QString &path) {
+    try {
+        const ListsToImport imported = ReadListsToImport(path);
+        if (!imported.Lists.isEmpty())
+            AppendListsToStore(imported.Lists);
+        const bool whole = imported.StoppedAt.isEmpty() && !imported.Lists.isEmpty();
+        Print(whole ? stdout : stderr, ImportReport(path, imported) + QLatin1Char('\n'));
+        return whole ? 0 : 1;
+    } catch (const EImportError &e) {
+        Print(stderr, QStringLiteral("plenwick: ") + e.Message() + QLatin1Char('\n'));
+        return 1;
+    }
+}
+
+// The import from the terminal: handed to the running copy when there is
+// one (its window takes the lists in and says what it imported); otherwise
+// made on the store file while this process holds the one-copy socket, so
+// that no copy starts and loads the store halfway through.
+int Import(int &argc, char *argv[], const QString &path) {
+    QCoreApplication core(argc, argv);
+    SingleInstance instance(SingleInstance::DefaultSocketPath());
+    if (!instance.SocketPath().isEmpty()) {
+        switch (instance.Start({SingleInstance::TRequest::Import, path})) {
+        case SingleInstance::TStart::Handed:
+            Print(stdout, QStringLiteral("The lists were handed to the running Plenwick; its "
+                                         "window says what it imported.\n"));
+            return 0;
+        case SingleInstance::TStart::Refused:
+        case SingleInstance::TStart::Failed:
+            Print(stderr, QStringLiteral("plenwick: the running Plenwick did not take the "
+                                         "import: %1\n")
+                              .arg(instance.ErrorString()));
+            return 1;
+        case SingleInstance::TStart::First:
+        case SingleInstance::TStart::Unguarded:
+            break;
+        }
+    }
+    return ImportFromTerminal(path);
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // The terminal's options are answered without a display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine command = ParseCommandLine(arguments);
+    switch (command.What) {
+    case CommandLine::Action::Help:
+        Print(stdout, UsageText());
+        return 0;
+    case CommandLine::Action::Version:
+        Print(stdout, VersionText());
+        return 0;
+    case CommandLine::Action::Error:
+        Print(stderr, command.Error + QLatin1Char('\n'));
+        return 2;
+    case CommandLine::Action::Import:
+        return Import(argc, argv, command.ImportFile);
+    case CommandLine::Action::Run:
+        break;
+    }
+
     PreferX11OnWayland(argc, argv);
     QApplication qtApp(argc, argv);
 
@@ -69,6 +141,19 @@ int main(int argc, char *argv[]) {
 
     Form1->PlaceAtScreenCorner();
     instance.OnShow = [] { Dispatch([] { Form1->BringBack(); }); };
+    // Answered at once; the window takes the lists in from the event loop,
+    // since it shows what it imported in a message box.
+    instance.OnImport = [](const QString &path) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [path] {
+                Dispatch([&] {
+                    Form1->BringBack();
+                    Form1->ImportLists(path);
+                });
+            },
+            Qt::QueuedConnection);
+    };
     HoldRequestsWhileClosing(instance);
     OnSessionEnd([&instance] {
         instance.Hold();

@@ -102,6 +102,12 @@ public:
     void FormActivate(TObject *Sender);
     void FormClose(TObject *Sender, TCloseAction &Action);
 
+    // Adds the lists of a registry file from the Windows version after the
+    // lists in the panes (into the store file while it is not read yet),
+    // tells the user what was added in a message box and returns that text:
+    // the import for a window that runs. Path is best absolute.
+    QString ImportLists(const QString &Path);
+
     // Against the right edge of the primary screen, 28 pixels above its foot.
     void PlaceAtScreenCorner();
     // The program is asked to end from outside: save as a close does, then end.

@@ -4,6 +4,7 @@
 // change, and when the program is asked to end.
 
 #include "Dialogs.h"
+#include "ListImport.h"
 #include "TApplication.h"
 #include "Unit1.h"
 
@@ -261,4 +262,46 @@ void TForm1::EndSession() {
     }
     FStoreLoaded = false;
     QCoreApplication::quit();
+}
+
+QString TForm1::ImportLists(const QString &Path) {
+    QString report;
+    QMessageBox::Icon icon = QMessageBox::Information;
+    try {
+        const ListsToImport imported = ReadListsToImport(Path);
+        if (!FStoreLoaded) {
+            // The first activation has yet to read the store: the lists
+            // go there and are loaded with the others.
+            if (!imported.Lists.isEmpty())
+                AppendListsToStore(imported.Lists);
+        } else if (!imported.Lists.isEmpty()) {
+            // A name or task being typed is kept, as a click elsewhere would.
+            AcceptOpenEdits();
+            TListItems *rows = ListView1->Items();
+            const bool hadLists = rows->Count() > 0;
+            rows->BeginUpdate();
+            for (const ImportedList &list : imported.Lists) {
+                TListItem *row = rows->Add();
+                row->SetCaption(list.Name);
+                for (const AnsiString &task : list.Tasks)
+                    row->SubItems().Add(task);
+            }
+            rows->EndUpdate();
+            // As after the load: with no list before, the first one shows.
+            if (!hadLists && CurrentList < 0) {
+                CurrentList = 0;
+                ShowTasks();
+            }
+            StoreChanged();
+        }
+        report = ImportReport(Path, imported);
+        if (!imported.StoppedAt.isEmpty() || imported.Lists.isEmpty())
+            icon = QMessageBox::Warning;
+    } catch (const EImportError &e) {
+        report = e.Message();
+        icon = QMessageBox::Warning;
+    }
+    ShowMessageBox({Application ? Application->Title() : QString(), report, icon, QMessageBox::Ok,
+                    QMessageBox::Ok, QMessageBox::Ok});
+    return report;
 }

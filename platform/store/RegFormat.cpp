@@ -214,8 +214,12 @@ void Reader::KeyLine(QByteArrayView line) {
     if (remove)
         path.remove(0, 1);
     const QList<QByteArray> names = path.split('\\');
-    if (RegKey::Fold(names.first()) != RegKey::Fold(FRootName))
+    // Without a root name, every root key is a subkey of the tree's top.
+    const bool anyRoot = FRootName.isEmpty();
+    if (!anyRoot && RegKey::Fold(names.first()) != RegKey::Fold(FRootName))
         Fail(QStringLiteral("the key lies outside %1").arg(QString::fromUtf8(FRootName)));
+    if (remove && names.size() == 1)
+        Fail(QStringLiteral("the root key cannot be deleted"));
     if (!remove && IsLeftOut(names)) {
         FLeftOut = true;
         FKey = nullptr;
@@ -224,7 +228,7 @@ void Reader::KeyLine(QByteArrayView line) {
         return;
     }
     RegKey *key = FRoot.get();
-    for (qsizetype i = 1; i < names.size(); ++i) {
+    for (qsizetype i = anyRoot ? 0 : 1; i < names.size(); ++i) {
         if (names[i].isEmpty())
             Fail(QStringLiteral("the key path has an empty name"));
         if (remove && i == names.size() - 1) {
@@ -235,8 +239,6 @@ void Reader::KeyLine(QByteArrayView line) {
         if (!key)
             break;
     }
-    if (remove && names.size() == 1)
-        Fail(QStringLiteral("the root key cannot be deleted"));
     // Values after a deleted key's line are ignored, as regedit does.
     FInDeletedKey = remove;
     FKey = remove ? nullptr : key;

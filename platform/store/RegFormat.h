@@ -19,6 +19,9 @@ namespace RegFormat {
 // Keys at and below the path leaveOut (names below the root) are skipped
 // unread, as a caller about to delete that key needs nothing of them;
 // leftOut tells whether there were any.
+// With an empty rootName, keys may lie below any root key: each root key
+// read becomes a subkey of the returned tree's top (as for a regedit export
+// of several root keys).
 std::unique_ptr<RegKey> Read(QIODevice &in, const QString &fileName, const AnsiString &rootName,
                              const QList<AnsiString> &leaveOut = {}, bool *leftOut = nullptr);
 // The same, from a whole file's bytes.

@@ -173,24 +173,30 @@ RegKey *TRegistry::CurrentKey() {
 }
 
 int TRegistry::ReadInteger(const AnsiString &Name) {
-    const RegKey *key = CurrentKey();
-    const RegValue *value = key ? key->Value(Name) : nullptr;
+    return IntegerValue(CurrentKey(), Name);
+}
+
+AnsiString TRegistry::ReadString(const AnsiString &Name) {
+    return StringValue(CurrentKey(), Name);
+}
+
+int TRegistry::IntegerValue(const RegKey *key, const AnsiString &name) {
+    const RegValue *value = key ? key->Value(name) : nullptr;
     if (!value || DataSize(*value) > 4)
-        GetFailed(Name);
+        GetFailed(name);
     if (value->Type != REG_DWORD)
-        InvalidType(Name);
+        InvalidType(name);
     char bytes[4] = {0, 0, 0, 0};
     std::copy(value->Data.cbegin(), value->Data.cend(), bytes);
     return qFromLittleEndian<qint32>(bytes);
 }
 
-AnsiString TRegistry::ReadString(const AnsiString &Name) {
-    const RegKey *key = CurrentKey();
-    const RegValue *value = key ? key->Value(Name) : nullptr;
+AnsiString TRegistry::StringValue(const RegKey *key, const AnsiString &name) {
+    const RegValue *value = key ? key->Value(name) : nullptr;
     if (!value || value->Data.isEmpty())
         return {};
     if (value->Type != REG_SZ && value->Type != REG_EXPAND_SZ)
-        InvalidType(Name);
+        InvalidType(name);
     const qsizetype zero = value->Data.indexOf('\0');
     return zero < 0 ? value->Data : value->Data.first(zero);
 }

@@ -64,6 +64,11 @@ public:
     void WriteBool(const AnsiString &Name, bool Value) { WriteInteger(Name, Value ? 1 : 0); }
     void WriteString(const AnsiString &Name, const AnsiString &Value);
 
+    // ReadInteger and ReadString on a key of any tree (null: no key), for
+    // readers of registry files other than the store.
+    static int IntegerValue(const RegKey *key, const AnsiString &name);
+    static AnsiString StringValue(const RegKey *key, const AnsiString &name);
+
     // Closes the current key and writes every change to disk at once. A
     // failure raises ERegistryException naming the file. The wrapper is
     // released afterwards whether or not the write succeeded.

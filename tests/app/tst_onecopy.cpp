@@ -25,7 +25,8 @@ class TestOneCopy : public QObject {
         return data + QStringLiteral("/plenwick/HKEY_LOCAL_MACHINE.reg");
     }
 
-    QProcess *Start(const QString &runtime, const QString &data) {
+    QProcess *Start(const QString &runtime, const QString &data,
+                    const QStringList &arguments = {}) {
         auto copy = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -34,7 +35,7 @@ class TestOneCopy : public QObject {
         env.insert("HOME", top->path());
         copy->setProcessEnvironment(env);
         copy->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        copy->start(QStringLiteral(PLENWICK_PROGRAM), {});
+        copy->start(QStringLiteral(PLENWICK_PROGRAM), arguments);
         copies.push_back(std::move(copy));
         return copies.back().get();
     }
@@ -93,6 +94,37 @@ private slots:
         QVERIFY(!QFileInfo::exists(otherData));
         QVERIFY(store.open(QIODevice::ReadOnly));
         QCOMPARE(store.readAll(), before);
+        QCOMPARE(first->state(), QProcess::Running);
+    }
+
+    // An import while Plenwick runs goes to its window, which adds the lists
+    // after its own and saves them; the importing process touches no store.
+    void anImportGoesToTheRunningWindow() {
+        const QString runtime = Folder("run"), data = Folder("data");
+        QProcess *first = Start(runtime, data);
+        QTRY_VERIFY_WITH_TIMEOUT(Running(first, StoreIn(data)), 20000);
+
+        const QString exported = top->filePath("windows.reg");
+        QFile file(exported);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("REGEDIT4\n\n"
+                   "[HKEY_LOCAL_MACHINE\\Software\\Plenwick]\n"
+                   "\"No Lists\"=dword:00000001\n\n"
+                   "[HKEY_LOCAL_MACHINE\\Software\\Plenwick\\0]\n"
+                   "\"Name\"=\"From Windows\"\n\"Tasks\"=dword:00000001\n"
+                   "\"0\"=\"an old task\"\n\n");
+        file.close();
+
+        const QString otherData = top->filePath("import-data");
+        QVERIFY(Handed(Start(runtime, otherData, {"--import", exported})));
+        QVERIFY(!QFileInfo::exists(otherData));
+        // The window saves the new lists in the background.
+        const auto stored = [&] {
+            QFile store(StoreIn(data));
+            return store.open(QIODevice::ReadOnly) ? store.readAll() : QByteArray();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(stored().contains("\"Name\"=\"From Windows\""), 20000);
+        QVERIFY(stored().contains("\"0\"=\"an old task\""));
         QCOMPARE(first->state(), QProcess::Running);
     }
 

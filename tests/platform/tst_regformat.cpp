@@ -32,6 +32,7 @@ private slots:
     void namesDifferingOnlyInCaseAreOne();
     void foreignValueTypesAreKept();
     void readsVersion5Utf16Files();
+    void readsEveryRootKeyWithoutARootName();
     void readsTheFormsRegeditAccepts_data();
     void readsTheFormsRegeditAccepts();
     void rejectsDamagedFilesWithTheLine_data();
@@ -132,6 +133,33 @@ void TestRegFormat::foreignValueTypesAreKept() {
     QCOMPARE(other->Value("")->Data, QByteArray("default"));
     QVERIFY(other->Child("Empty"));
     QCOMPARE(RegFormat::Write(*tree, Root), file);
+}
+
+// An export of the whole registry, as regedit makes it, holds several root
+// keys; read without a root name, each is a subkey of the tree's top.
+void TestRegFormat::readsEveryRootKeyWithoutARootName() {
+    const QByteArray file = "REGEDIT4\n\n"
+                            "[HKEY_CURRENT_USER\\Software\\A]\n\"x\"=\"1\"\n\n"
+                            "[HKEY_LOCAL_MACHINE\\Software\\B]\n\"y\"=dword:2\n\n"
+                            "[HKEY_CURRENT_USER\\Software\\Gone]\n\n"
+                            "[-HKEY_CURRENT_USER\\Software\\Gone]\n";
+    const auto tree = RegFormat::Read(file, QStringLiteral("all.reg"), {});
+    QCOMPARE(tree->Children().size(), size_t(2));
+    QCOMPARE(tree->Child("HKEY_CURRENT_USER")->Child("Software")->Child("A")->Value("x")->Data,
+             QByteArray("1"));
+    QVERIFY(tree->Child("HKEY_LOCAL_MACHINE")->Child("Software")->Child("B")->Value("y"));
+    QVERIFY(!tree->Child("HKEY_CURRENT_USER")->Child("Software")->Child("Gone"));
+    QVERIFY(tree->Values().empty());
+
+    // A whole root key cannot be deleted, nor a key have no root.
+    for (const QByteArray &line : {QByteArray("[-HKEY_CURRENT_USER]"), QByteArray("[]")}) {
+        try {
+            RegFormat::Read("REGEDIT4\n" + line + "\n", QStringLiteral("all.reg"), {});
+            QFAIL(line.constData());
+        } catch (const ERegistryFileError &e) {
+            QCOMPARE(e.Line(), 2);
+        }
+    }
 }
 
 void TestRegFormat::readsVersion5Utf16Files() {

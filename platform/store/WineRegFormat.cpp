@@ -1,0 +1,279 @@
+#include "WineRegFormat.h"
+
+#include <QString>
+#include <QStringDecoder>
+
+namespace {
+
+const QByteArray Header = "WINE REGISTRY Version 2";
+const QByteArray RelativeTo = ";; All keys relative to ";
+
+class Reader {
+public:
+    explicit Reader(const QString &fileName) : FFileName(fileName) {}
+    std::unique_ptr<RegKey> Read(const QByteArray &bytes);
+
+private:
+    [[noreturn]] void Fail(const QString &reason) const {
+        throw ERegistryFileError(FFileName, FLine, reason);
+    }
+    void RootLine(QByteArrayView line);
+    void KeyLine(const QString &line);
+    void ValueLine(QByteArrayView line, const QList<QByteArray> &lines, qsizetype &next);
+    QString Unescaped(const QString &line, qsizetype &pos, char16_t stop, const char *what) const;
+    QByteArray HexBytes(QByteArrayView list) const;
+    static QByteArray Utf16ToUtf8(const QByteArray &units, bool *ok);
+
+    QString FFileName;
+    int FLine = 0;
+    std::unique_ptr<RegKey> FTree;
+    RegKey *FRoot = nullptr;
+    RegKey *FKey = nullptr;
+};
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void SkipSpaces(QByteArrayView s, qsizetype &pos) {
+    while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t'))
+        ++pos;
+}
+
+std::unique_ptr<RegKey> Reader::Read(const QByteArray &bytes) {
+    FTree = std::make_unique<RegKey>();
+    QByteArray text = bytes;
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    text.replace("\r\n", "\n");
+    const QList<QByteArray> lines = text.split('\n');
+    FLine = 1;
+    if (lines.isEmpty() || lines.first().trimmed() != Header)
+        Fail(QStringLiteral("not a Wine registry file: the first line must be \"%1\"")
+                 .arg(QString::fromLatin1(Header)));
+    for (qsizetype i = 1; i < lines.size();) {
+        FLine = static_cast<int>(i + 1);
+        const QByteArrayView line = QByteArrayView(lines[i++]).trimmed();
+        if (line.startsWith(RelativeTo))
+            RootLine(line.sliced(RelativeTo.size()));
+        else if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+            continue; // comments, and the "#time=" and "#arch=" notes
+        else if (line.startsWith('['))
+            KeyLine(QString::fromUtf8(line));
+        else if (line.startsWith('"') || line.startsWith('@'))
+            ValueLine(line, lines, i);
+        else
+            Fail(QStringLiteral("neither a key, a value nor a comment"));
+    }
+    return std::move(FTree);
+}
+
+void Reader::RootLine(QByteArrayView line) {
+    if (FRoot)
+        Fail(QStringLiteral("a second \"All keys relative to\" line"));
+    // The path is written with its backslashes doubled: \\Machine.
+    const QByteArray path = line.trimmed().toByteArray().replace("\\\\", "\\");
+    if (RegKey::Fold(path) == RegKey::Fold("\\Machine"))
+        FRoot = FTree->AddChild("HKEY_LOCAL_MACHINE");
+    else if (RegKey::Fold(path).startsWith(RegKey::Fold("\\User\\")))
+        FRoot = FTree->AddChild("HKEY_CURRENT_USER");
+    else
+        Fail(
+            QStringLiteral("keys relative to an unknown root \"%1\"").arg(QString::fromUtf8(path)));
+}
+
+// A key line: [Software\\Plenwick] followed by the time of its last change.
+void Reader::KeyLine(const QString &line) {
+    if (!FRoot)
+        Fail(QStringLiteral("a key before the \"All keys relative to\" line"));
+    qsizetype pos = 0;
+    const QString path = Unescaped(line, pos, u']', "key line");
+    FKey = FRoot;
+    for (const QString &name : path.split(QLatin1Char('\\'))) {
+        if (name.isEmpty())
+            Fail(QStringLiteral("the key path has an empty name"));
+        FKey = FKey->AddChild(name.toUtf8());
+    }
+}
+
+// The text from the character after pos up to the character stop, with
+// Wine's escapes undone: \\ \" \n \r \t \a \b \f \v \e, \x followed by up
+// to 4 hex digits (a UTF-16 unit) and up to 3 octal digits. pos is left
+// after stop.
+QString Reader::Unescaped(const QString &line, qsizetype &pos, char16_t stop,
+                          const char *what) const {
+    std::u16string units;
+    const auto fail = [&](const char *problem) {
+        Fail(QStringLiteral("the %1 %2").arg(QLatin1String(what), QLatin1String(problem)));
+    };
+    const auto hexAt = [&](qsizetype i) {
+        return i < line.size() && line[i].unicode() < 0x80
+                   ? HexDigit(static_cast<char>(line[i].unicode()))
+                   : -1;
+    };
+    qsizetype i = pos + 1;
+    for (; i < line.size() && line[i] != stop; ++i) {
+        if (line[i] != u'\\') {
+            units += line[i].unicode();
+            continue;
+        }
+        if (++i >= line.size())
+            fail("ends in a backslash");
+        const char16_t c = line[i].unicode();
+        static const std::u16string_view named = u"ntrabfve";
+        static const std::u16string_view meant = u"\n\t\r\a\b\f\v\x1b";
+        if (const auto at = named.find(c); at != named.npos) {
+            units += meant[at];
+        } else if (c == u'x') {
+            int value = 0;
+            int digits = 0;
+            for (; digits < 4 && hexAt(i + 1) >= 0; ++digits)
+                value = value * 16 + hexAt(++i);
+            if (digits == 0)
+                fail("has \\x without hex digits");
+            units += static_cast<char16_t>(value);
+        } else if (c >= u'0' && c <= u'7') {
+            int value = c - u'0';
+            for (int digits = 1;
+                 digits < 3 && i + 1 < line.size() && line[i + 1] >= u'0' && line[i + 1] <= u'7';
+                 ++digits)
+                value = value * 8 + (line[++i].unicode() - u'0');
+            units += static_cast<char16_t>(value);
+        } else {
+            units += c; // \\, \" and any other character stand for themselves
+        }
+    }
+    if (i >= line.size())
+        fail(stop == u']' ? "has no closing \"]\"" : "has no closing quote");
+    pos = i + 1;
+    return QString::fromStdU16String(units);
+}
+
+QByteArray Reader::HexBytes(QByteArrayView list) const {
+    QByteArray data;
+    qsizetype pos = 0;
+    SkipSpaces(list, pos);
+    while (pos < list.size()) {
+        const qsizetype start = pos;
+        int value = 0;
+        while (pos < list.size() && HexDigit(list[pos]) >= 0 && pos - start < 3)
+            value = value * 16 + HexDigit(list[pos++]);
+        const qsizetype digits = pos - start;
+        SkipSpaces(list, pos);
+        if (digits < 1 || digits > 2 || (pos < list.size() && list[pos] != ','))
+            Fail(QStringLiteral("\"%1\" is not a list of hex bytes")
+                     .arg(QString::fromUtf8(list.data(), list.size())));
+        data += static_cast<char>(value);
+        if (pos < list.size())
+            ++pos;
+        SkipSpaces(list, pos);
+    }
+    return data;
+}
+
+QByteArray Reader::Utf16ToUtf8(const QByteArray &units, bool *ok) {
+    QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(units);
+    *ok = units.size() % 2 == 0 && !decoder.hasError();
+    return text.toUtf8();
+}
+
+void Reader::ValueLine(QByteArrayView first, const QList<QByteArray> &lines, qsizetype &next) {
+    if (!FKey)
+        Fail(QStringLiteral("a value before any key"));
+    // Hex data go on over lines that end in a backslash.
+    QByteArray joined = first.toByteArray();
+    while (joined.endsWith('\\') && joined.contains("=hex")) {
+        joined.chop(1);
+        if (next >= lines.size())
+            Fail(QStringLiteral("the value goes on past the end of the file"));
+        joined += QByteArrayView(lines[next++]).trimmed();
+    }
+    const QString line = QString::fromUtf8(joined);
+
+    qsizetype pos = 0;
+    AnsiString name;
+    if (line[0] == u'@')
+        pos = 1;
+    else
+        name = Unescaped(line, pos, u'"', "value name").toUtf8();
+    while (pos < line.size() && line[pos].isSpace())
+        ++pos;
+    if (pos >= line.size() || line[pos] != u'=')
+        Fail(QStringLiteral("\"=\" expected after the value name"));
+    ++pos;
+    while (pos < line.size() && line[pos].isSpace())
+        ++pos;
+
+    std::uint32_t type = REG_SZ;
+    QByteArray data;
+    if (line.mid(pos).startsWith(QLatin1String("str("))) {
+        const qsizetype close = line.indexOf(QLatin1String("):"), pos);
+        bool ok = false;
+        type = close > pos + 4 ? line.mid(pos + 4, close - pos - 4).toUInt(&ok, 16) : 0;
+        if (!ok || !line.mid(close + 2).startsWith(u'"'))
+            Fail(QStringLiteral("a str(n) type needs hex digits and a quoted text"));
+        pos = close + 2;
+    }
+    const QByteArray rest = line.mid(pos).toLatin1();
+    if (line.mid(pos).startsWith(u'"')) {
+        data = Unescaped(line, pos, u'"', "text").toUtf8();
+        if (!line.mid(pos).trimmed().isEmpty())
+            Fail(QStringLiteral("unexpected characters after the text"));
+    } else if (rest.startsWith("dword:")) {
+        const QByteArrayView digits = QByteArrayView(rest).sliced(6);
+        bool ok = false;
+        const uint number = digits.size() >= 1 && digits.size() <= 8 ? digits.toUInt(&ok, 16) : 0;
+        if (!ok || digits.startsWith('+') || digits.startsWith('-'))
+            Fail(QStringLiteral("a dword needs 1 to 8 hex digits"));
+        type = REG_DWORD;
+        for (int i = 0; i < 4; ++i)
+            data += static_cast<char>((number >> (8 * i)) & 0xFF);
+    } else if (rest.startsWith("hex:") || rest.startsWith("hex(")) {
+        type = REG_BINARY;
+        qsizetype start = 4;
+        if (rest.startsWith("hex(")) {
+            const qsizetype close = rest.indexOf("):");
+            bool ok = false;
+            type = close > 4 && close <= 12 ? rest.mid(4, close - 4).toUInt(&ok, 16) : 0;
+            if (!ok)
+                Fail(QStringLiteral("a hex(n) type needs 1 to 8 hex digits"));
+            start = close + 2;
+        }
+        data = HexBytes(QByteArrayView(rest).sliced(start));
+        if (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ) {
+            bool ok = false;
+            data = Utf16ToUtf8(data, &ok);
+            if (!ok)
+                Fail(QStringLiteral("the text is not valid UTF-16"));
+        }
+    } else {
+        Fail(QStringLiteral("unknown kind of value"));
+    }
+    // The zero byte that ends a text is implied (see RegValue).
+    if ((type == REG_SZ || type == REG_EXPAND_SZ) && data.endsWith('\0'))
+        data.chop(1);
+    FKey->SetValue(name, type, data);
+}
+
+} // namespace
+
+namespace WineRegFormat {
+
+bool IsWineFile(QByteArrayView bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    return bytes.startsWith(Header);
+}
+
+std::unique_ptr<RegKey> Read(const QByteArray &bytes, const QString &fileName) {
+    return Reader(fileName).Read(bytes);
+}
+
+} // namespace WineRegFormat
