@@ -54,6 +54,15 @@ TForm1::TForm1(QWidget *parent) : TForm(parent) {
 }
 
 TForm1::~TForm1() {
+    // The panes outlive this object's own part while the window's children
+    // are deleted; an editor still open then commits on losing the focus,
+    // which must not reach handlers of a form that is gone.
+    for (TListView *pane : {ListView1, listview2}) {
+        pane->OnClick = nullptr;
+        pane->OnEdited = nullptr;
+        pane->OnEditCancelled = nullptr;
+        pane->OnKeyDown = nullptr;
+    }
     FSaver->waitForDone();
     if (Application)
         Application->OnRestore = nullptr;

@@ -217,12 +217,13 @@ private slots:
         const QString laterData = Folder("later");
         QProcess *later = Start(runtime, laterData);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(StoreIn(laterData)), 60000);
-        // The later start ran only once the first had ended ...
-        QVERIFY(Ended(firstPid));
+        // The later start ran only once the first had saved and let go of its
+        // socket (its process may still be ending: a sanitizer build checks
+        // for leaks after main returns) ...
+        QVERIFY(QFileInfo(store).lastModified() != written);
+        QTRY_VERIFY_WITH_TIMEOUT(Ended(firstPid), 30000);
         QTRY_COMPARE(first->state(), QProcess::NotRunning);
         QCOMPARE(first->exitCode(), 0);
-        // ... after its save.
-        QVERIFY(QFileInfo(store).lastModified() != written);
         QCOMPARE(later->state(), QProcess::Running);
     }
 };
