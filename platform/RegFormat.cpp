@@ -79,7 +79,8 @@ private:
         const qsizetype kept = FBlock.size() - FPos;
         std::memmove(FBlock.data(), FBlock.constData() + FPos, kept);
         FPos = 0;
-        const qsizetype wanted = qBound<qsizetype>(4096, FIn.bytesAvailable(), qMax(BlockSize, kept));
+        const qsizetype wanted =
+            qBound<qsizetype>(4096, FIn.bytesAvailable(), qMax(BlockSize, kept));
         FBlock.resize(kept + wanted);
         const qint64 got = FIn.read(FBlock.data() + kept, wanted);
         if (got < 0)
@@ -464,7 +465,7 @@ public:
     }
     bool Flush() {
         if (FDevice && !FText.isEmpty()) {
-            FOk = FOk && FDevice->write(FText.constData(), FText.size()) == FText.size();
+            FOk = FOk && RegFormat::WriteAll(*FDevice, FText);
             FText.resize(0);
         }
         return FOk;
@@ -655,6 +656,16 @@ QByteArray Write(const RegKey &root, const AnsiString &rootName) {
     Output output(nullptr);
     WriteTree(output, root, rootName);
     return output.Text();
+}
+
+bool WriteAll(QIODevice &out, QByteArrayView bytes) {
+    while (!bytes.isEmpty()) {
+        const qint64 written = out.write(bytes.data(), bytes.size());
+        if (written <= 0)
+            return false;
+        bytes = bytes.sliced(written);
+    }
+    return true;
 }
 
 bool IsWritableName(const AnsiString &name) {
