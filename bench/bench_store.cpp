@@ -253,16 +253,22 @@ int Store(int runs, const QStringList &stores) {
                 t.start();
                 w.form->FormClose(w.form.get(), action);
                 const double tc = Ms(t);
-                // The background save, as its timer runs it: the time the GUI
-                // thread is held, and the time until the file is replaced.
-                // A replaced file is a new file (a new inode).
+                // The background save, as its timer runs it after a change
+                // (the window moved by a pixel; with nothing new to write it
+                // writes nothing): the time the GUI thread is held, and the
+                // time until the file is replaced. A replaced file is a new
+                // file (a new inode).
+                w.form->SetLeft(w.form->Left() + 1);
                 const ino_t before = Inode(StorePath());
                 t.restart();
                 QMetaObject::invokeMethod(w.SaveTimer(), "timeout", Qt::DirectConnection);
                 const double tg = Ms(t);
                 // Polled with sleeps, leaving the cores to the saver.
-                while (Inode(StorePath()) == before)
+                while (Inode(StorePath()) == before) {
+                    if (t.elapsed() > 60000)
+                        qFatal("the background save wrote nothing");
                     QThread::msleep(1);
+                }
                 const double tb = Ms(t);
                 if (i > 0) {
                     l.push_back(tl);

@@ -47,7 +47,7 @@ TForm1::TForm1(QWidget *parent) : TForm(parent) {
 
     OnActivate = [this](TObject *Sender) { FormActivate(Sender); };
     OnClose = [this](TObject *Sender, TCloseAction &Action) { FormClose(Sender, Action); };
-    OnBoundsChanged = [this](TObject *) { StoreChanged(); };
+    OnBoundsChanged = [this](TObject *) { BoundsChanged(); };
     OnShow = [this](TObject *Sender) { FormShow(Sender); };
     if (Application)
         Application->OnRestore = [this](TObject *Sender) { ApplicationRestore(Sender); };

@@ -110,10 +110,13 @@ public:
 
     // Against the right edge of the primary screen, 28 pixels above its foot.
     void PlaceAtScreenCorner();
-    // The program is asked to end from outside: save as a close does, then end.
+    // The program is asked to end from outside: save what changed, then end.
     void EndSession();
     // Waits this long after the last change before saving in the background.
     static constexpr int BackgroundSaveDelay = 1000;
+    // A background save that failed is tried again this long afterwards, and
+    // with each change.
+    static constexpr int BackgroundRetryDelay = 30000;
 
     // Minimise to the tray and back; the program keeps no taskbar entry.
     void FormShow(TObject *Sender);
@@ -124,10 +127,17 @@ public:
     void BringBack();
 
 private:
+    // Which save this is, counting from 1, and what of the window it holds:
+    // the changes made until it started and the bounds.
+    struct TSaveMark {
+        quint64 Attempt = 0;
+        quint64 Changes = 0;
+        QRect Bounds;
+    };
     // What a save writes, taken from the window at one moment. The texts are
     // shared with the panes' rows, so taking it copies no text.
     struct TStoreSnapshot {
-        QRect Bounds;
+        TSaveMark Mark;
         bool Sorted = false;
         bool StayOnTop = false;
         // Keep the file as it is before replacing it (see FLoadIncomplete).
@@ -146,13 +156,21 @@ private:
         AnsiString Task;
     };
 
-    void LoadStore(TRegistry &Registry);
+    bool LoadStore(TRegistry &Registry);
+    bool ReadTasks(TRegistry &Registry, TStrings &Tasks);
     void CreateStore(TRegistry &Registry);
     TStoreSnapshot TakeSnapshot();
-    void WriteStore(const TStoreSnapshot &Snapshot);
-    void SaveStore();
+    QStringList WriteStore(const TStoreSnapshot &Snapshot);
+    QStringList SaveStore();
     void StoreChanged();
+    void BoundsChanged();
+    void StartSaveTimer(int Delay);
+    bool HasUnsavedChanges() const;
     void BackgroundSave();
+    void BackgroundSaveDone(const TSaveMark &Mark, const QStringList &Kept, const QString &Error);
+    bool SaveIsNewest(const TSaveMark &Mark);
+    void Saved(const TSaveMark &Mark);
+    void TellKept(const QStringList &Kept);
     bool TitleBarOnScreen() const;
     void listview2EditCancelled(TObject *Sender, TListItem *Item);
     void AcceptOpenEdits();
@@ -170,10 +188,23 @@ private:
 
     // Set once the store was read or created: only then may a save replace it.
     bool FStoreLoaded = false;
-    // The last load stopped at an error: the store holds lists the panes lack.
-    // Set again by a background save whose backup failed.
+    // The last load stopped at an error or left part of the store unread: the
+    // store holds lists the panes lack. Set again by a background save whose
+    // backup failed.
     std::atomic<bool> FLoadIncomplete = false;
     TTimer *FSaveTimer = nullptr;
+    // Changes to the lists, tasks and options so far, and how many of them
+    // the store holds; with the bounds it holds, they tell whether a save
+    // would write anything new.
+    quint64 FChanges = 0;
+    quint64 FSavedChanges = 0;
+    QRect FSavedBounds;
+    // Saves started, and the newest whose outcome is known: an older one's
+    // outcome that arrives later changes nothing.
+    quint64 FSaveAttempts = 0;
+    quint64 FNewestOutcome = 0;
+    // A failure of the background save was shown and no save succeeded since.
+    bool FSaveFailureShown = false;
     // One thread that writes background saves, one at a time and in order.
     QThreadPool *FSaver = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QThreadPool>
 
@@ -23,6 +24,12 @@ const AnsiString MainKey = "Software\\Plenwick\\";
 
 AnsiString ListKey(int i) {
     return MainKey + AnsiString::number(i);
+}
+
+// A message about the store: the program's title, a warning icon, OK.
+void ShowStoreMessage(const QString &text) {
+    ShowMessageBox({Application ? Application->Title() : QString(), text, QMessageBox::Warning,
+                    QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
 }
 } // namespace
 
@@ -48,30 +55,54 @@ void TForm1::FormActivate(TObject *) {
     CurrentList = -1;
     FStoreLoaded = true;
     FLoadIncomplete = true;
+    // What the load applied is what the store holds, even when it stops at
+    // an error: nothing is written until something changes.
+    const auto loaded = qScopeGuard([this] {
+        FSavedBounds = Bounds();
+        FSavedChanges = FChanges;
+    });
+    const QString file = TRegistry::FileName(HKEY_LOCAL_MACHINE);
     auto Registry = std::make_unique<TRegistry>();
     Registry->SetRootKey(HKEY_LOCAL_MACHINE);
     bool exists = false;
+    bool readable = true;
     try {
         exists = Registry->KeyExists(MainKey);
     } catch (const ERegistryFileError &e) {
-        // A store that cannot be read is never taken as empty nor written
-        // over: it is moved aside, and the program starts as on a first run.
-        const QString kept = TRegistry::MoveAside(HKEY_LOCAL_MACHINE);
-        ShowMessageBox({Application ? Application->Title() : QString(),
-                        e.Message() + QStringLiteral("\n\nThe file was kept as '%1'. Plenwick "
-                                                     "starts with no lists.")
-                                          .arg(kept),
-                        QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
-        Registry = std::make_unique<TRegistry>();
-        Registry->SetRootKey(HKEY_LOCAL_MACHINE);
+        if (e.Line() == 0) {
+            // A file that cannot be read at all is not damaged: it stays as it
+            // is, and every save fails until the user may read it.
+            readable = false;
+            ShowStoreMessage(e.Message() +
+                             QStringLiteral("\n\nPlenwick starts with no lists and leaves the "
+                                            "file as it is: it cannot save your lists until "
+                                            "you may read and write that file."));
+        } else {
+            // A store that cannot be read is never taken as empty nor written
+            // over: it is moved aside, and the program starts as on a first run.
+            const QString kept = TRegistry::MoveAside(HKEY_LOCAL_MACHINE);
+            ShowStoreMessage(e.Message() + QStringLiteral("\n\nThe file was kept as '%1'. Plenwick "
+                                                          "starts with no lists.")
+                                               .arg(kept));
+            Registry = std::make_unique<TRegistry>();
+            Registry->SetRootKey(HKEY_LOCAL_MACHINE);
+        }
     }
+    bool complete = true;
     if (exists)
-        LoadStore(*Registry);
-    else
+        complete = LoadStore(*Registry);
+    else if (readable)
         CreateStore(*Registry);
     Registry->Release();
     Registry.reset();
-    FLoadIncomplete = false;
+    FLoadIncomplete = !complete;
+    if (!complete)
+        ShowStoreMessage(
+            QStringLiteral("Part of the store file '%1' was not read: it holds lists or tasks "
+                           "beyond the counts it gives (\"No Lists\", \"Tasks\"). Plenwick shows "
+                           "what it read, and keeps the file as it is under a dated name beside "
+                           "it before it next saves.")
+                .arg(file));
     if (ListView1->Items()->Count() > 0) {
         CurrentList = 0;
         ShowTasks();
@@ -87,8 +118,14 @@ void TForm1::FormActivate(TObject *) {
 #endif
 }
 
-void TForm1::LoadStore(TRegistry &Registry) {
-    Registry.OpenKey(MainKey, true);
+// Reads the store; false when it holds more than the panes now show (see
+// ReadTasks), which the next save would drop. The load opens keys but never
+// creates one, so that it writes nothing: the file stays the user's until
+// a save, which keeps a copy of it first when the load was not complete.
+bool TForm1::LoadStore(TRegistry &Registry) {
+    Registry.OpenKey(MainKey, false);
+    TRegKeyInfo main;
+    Registry.GetKeyInfo(main);
     const int count = Registry.ReadInteger("No Lists");
     try {
         SetLeft(Registry.ReadInteger("Left"));
@@ -113,18 +150,19 @@ void TForm1::LoadStore(TRegistry &Registry) {
     Registry.CloseKey();
 
     // One update for all rows: a sorted pane is ordered once, at its end.
+    bool complete = true;
     TListItems *rows = ListView1->Items();
     rows->BeginUpdate();
     try {
         for (int i = 0; i < count; ++i) {
-            Registry.OpenKey(ListKey(i), true);
-            // A name that cannot be read adds no row.
+            // A missing list key reads as no key: an empty name, then no
+            // "Tasks", which stops the load. A name that cannot be read adds
+            // no row.
+            Registry.OpenKey(ListKey(i), false);
             const AnsiString name = Registry.ReadString("Name");
             TListItem *list = rows->Add();
             list->SetCaption(name);
-            const int tasks = Registry.ReadInteger("Tasks");
-            for (int j = 0; j < tasks; ++j)
-                list->SubItems().Add(Registry.ReadString(AnsiString::number(j)));
+            complete = ReadTasks(Registry, list->SubItems()) && complete;
             Registry.CloseKey();
         }
     } catch (...) {
@@ -132,6 +170,41 @@ void TForm1::LoadStore(TRegistry &Registry) {
         throw;
     }
     rows->EndUpdate();
+    // Every list key up to the count was there: any other is beyond it.
+    return complete && main.NumSubKeys == qMax(count, 0);
+}
+
+// Reads the tasks of the list whose key is current: the texts "0" up to
+// "Tasks" - 1, a missing one between two others as an empty task. Returns
+// false when the key holds what the list does not take in: values beyond
+// the count (any, for a count of 0 or less) or a subkey; a count beyond the
+// values, whose tasks end with the last value there is; or more missing
+// values than values, past which the tasks end too. So a count, however
+// large, reads no more than the key holds.
+bool TForm1::ReadTasks(TRegistry &Registry, TStrings &Tasks) {
+    const int count = Registry.ReadInteger("Tasks");
+    TRegKeyInfo key;
+    Registry.GetKeyInfo(key);
+    // The values that can be tasks: all but "Tasks" and "Name".
+    qsizetype unread = key.NumValues - 1 - (Registry.ValueExists("Name") ? 1 : 0);
+    const qsizetype missingAllowed = unread;
+    qsizetype missing = 0;
+    qsizetype emptyPending = 0;
+    for (int j = 0; j < count && unread > 0; ++j) {
+        const AnsiString name = AnsiString::number(j);
+        const AnsiString text = Registry.ReadString(name);
+        if (text.isEmpty() && !Registry.ValueExists(name)) {
+            if (++missing > missingAllowed)
+                break;
+            ++emptyPending;
+            continue;
+        }
+        for (; emptyPending > 0; --emptyPending)
+            Tasks.Add(AnsiString());
+        Tasks.Add(text);
+        --unread;
+    }
+    return unread == 0 && key.NumSubKeys == 0 && Tasks.Count() == qMax(count, 0);
 }
 
 void TForm1::CreateStore(TRegistry &Registry) {
@@ -149,7 +222,7 @@ void TForm1::CreateStore(TRegistry &Registry) {
 
 TForm1::TStoreSnapshot TForm1::TakeSnapshot() {
     TStoreSnapshot snapshot;
-    snapshot.Bounds = QRect(Left(), Top(), Width(), Height());
+    snapshot.Mark = {++FSaveAttempts, FChanges, QRect(Left(), Top(), Width(), Height())};
     snapshot.Sorted = SortList1->Checked();
     snapshot.StayOnTop = StayOnTop1->Checked();
     // A load that stopped at an error left lists in the store that the panes
@@ -165,8 +238,9 @@ TForm1::TStoreSnapshot TForm1::TakeSnapshot() {
 }
 
 // Runs on the GUI thread for the close's save and on the saver's thread for
-// a background save; it touches no widget.
-void TForm1::WriteStore(const TStoreSnapshot &Snapshot) {
+// a background save; it touches no widget. Returns the files kept because
+// someone else had changed them (see RegFile::Save).
+QStringList TForm1::WriteStore(const TStoreSnapshot &Snapshot) {
     if (Snapshot.KeepBackup) {
         try {
             TRegistry::KeepBackup(HKEY_LOCAL_MACHINE);
@@ -181,10 +255,10 @@ void TForm1::WriteStore(const TStoreSnapshot &Snapshot) {
     Registry.DeleteKey(MainKey);
     Registry.OpenKey(MainKey, true);
     Registry.WriteInteger("No Lists", static_cast<int>(Snapshot.Lists.size()));
-    Registry.WriteInteger("Left", Snapshot.Bounds.left());
-    Registry.WriteInteger("Top", Snapshot.Bounds.top());
-    Registry.WriteInteger("Width", Snapshot.Bounds.width());
-    Registry.WriteInteger("Height", Snapshot.Bounds.height());
+    Registry.WriteInteger("Left", Snapshot.Mark.Bounds.left());
+    Registry.WriteInteger("Top", Snapshot.Mark.Bounds.top());
+    Registry.WriteInteger("Width", Snapshot.Mark.Bounds.width());
+    Registry.WriteInteger("Height", Snapshot.Mark.Bounds.height());
     Registry.WriteBool("sortlist1", Snapshot.Sorted);
     Registry.WriteBool("stayontop", Snapshot.StayOnTop);
     Registry.CloseKey();
@@ -201,13 +275,19 @@ void TForm1::WriteStore(const TStoreSnapshot &Snapshot) {
         Registry.CloseKey();
     }
     Registry.Release();
+    return Registry.KeptFiles();
 }
 
 // The close's save and the one when asked to end: after any background save
 // still writing, and on this thread, so that its outcome is known here.
-void TForm1::SaveStore() {
+// Returns the files kept because someone else had changed them.
+QStringList TForm1::SaveStore() {
     FSaver->waitForDone();
-    WriteStore(TakeSnapshot());
+    const TStoreSnapshot snapshot = TakeSnapshot();
+    const QStringList kept = WriteStore(snapshot);
+    if (SaveIsNewest(snapshot.Mark))
+        Saved(snapshot.Mark);
+    return kept;
 }
 
 void TForm1::FormClose(TObject *, TCloseAction &Action) {
@@ -217,7 +297,7 @@ void TForm1::FormClose(TObject *, TCloseAction &Action) {
     if (!FStoreLoaded)
         return;
     try {
-        SaveStore();
+        TellKept(SaveStore());
     } catch (const std::exception &e) {
         Application->ShowException(e);
         // The lists stay on screen, where they can still be exported, unless
@@ -232,30 +312,114 @@ void TForm1::FormClose(TObject *, TCloseAction &Action) {
     }
 }
 
+// A change to the lists, the tasks or the options.
 void TForm1::StoreChanged() {
+    ++FChanges;
     if (FStoreLoaded)
-        FSaveTimer->Start();
+        StartSaveTimer(BackgroundSaveDelay);
 }
 
-// The close's own save, run quietly: a failure is tried again with the next
-// change and reported by the close. The lists are taken here, at once; the
-// file is written on the saver's thread, so the window never waits for it.
+// The window manager reports the window's bounds at start, on expose, on a
+// desktop switch or a focus change: only bounds other than the stored ones
+// are a change.
+void TForm1::BoundsChanged() {
+    if (FStoreLoaded && Bounds() != FSavedBounds)
+        StartSaveTimer(BackgroundSaveDelay);
+}
+
+// A whole delay from now, also when the timer was running already.
+void TForm1::StartSaveTimer(int Delay) {
+    FSaveTimer->SetInterval(Delay);
+    FSaveTimer->Start();
+}
+
+bool TForm1::HasUnsavedChanges() const {
+    return FChanges != FSavedChanges || Bounds() != FSavedBounds;
+}
+
+// The close's own save, run in the background about a second after the last
+// change, when there is something new to write. The lists are taken here, at
+// once; the file is written on the saver's thread, so the window never waits
+// for it; the outcome comes back to this thread.
 void TForm1::BackgroundSave() {
+    if (!HasUnsavedChanges())
+        return;
     FSaver->start([this, snapshot = TakeSnapshot()] {
+        QStringList kept;
+        QString error;
         try {
-            WriteStore(snapshot);
+            kept = WriteStore(snapshot);
         } catch (const std::exception &e) {
-            qWarning("Plenwick: background save failed: %s", e.what());
+            error = QString::fromUtf8(e.what());
         }
+        QMetaObject::invokeMethod(
+            this,
+            [this, mark = snapshot.Mark, kept, error] {
+                Dispatch([&] { BackgroundSaveDone(mark, kept, error); });
+            },
+            Qt::QueuedConnection);
     });
+}
+
+// A failure is shown once, at once: the program may stay in the tray for
+// weeks. It is tried again quietly until a save succeeds; the close asks.
+void TForm1::BackgroundSaveDone(const TSaveMark &Mark, const QStringList &Kept,
+                                const QString &Error) {
+    if (!SaveIsNewest(Mark))
+        return;
+    if (Error.isEmpty()) {
+        Saved(Mark);
+        TellKept(Kept);
+        return;
+    }
+    qWarning("Plenwick: background save failed: %s", qPrintable(Error));
+    if (!FSaveTimer->Enabled())
+        StartSaveTimer(BackgroundRetryDelay);
+    if (FSaveFailureShown)
+        return;
+    FSaveFailureShown = true;
+    ShowStoreMessage(QStringLiteral("Your lists could not be saved.\n\n%1\n\nPlenwick keeps them "
+                                    "and tries again with each change and every %2 seconds, "
+                                    "without saying so again until a save succeeds. File > "
+                                    "Export to a Text File keeps a copy of them meanwhile.")
+                         .arg(Error)
+                         .arg(BackgroundRetryDelay / 1000));
+}
+
+// Whether the save's outcome is the newest known: saves end in the order
+// they started, but a background save's outcome reaches this thread later.
+bool TForm1::SaveIsNewest(const TSaveMark &Mark) {
+    if (Mark.Attempt < FNewestOutcome)
+        return false;
+    FNewestOutcome = Mark.Attempt;
+    return true;
+}
+
+void TForm1::Saved(const TSaveMark &Mark) {
+    FSavedChanges = Mark.Changes;
+    FSavedBounds = Mark.Bounds;
+    FSaveFailureShown = false;
+}
+
+// Says, once for each, which files a save kept for someone else's changes.
+void TForm1::TellKept(const QStringList &Kept) {
+    for (const QString &file : Kept)
+        ShowStoreMessage(QStringLiteral("The store file was changed by another program since "
+                                        "Plenwick last read or saved it. That version is kept as "
+                                        "'%1'; the store now holds the lists you see.")
+                             .arg(file));
 }
 
 void TForm1::EndSession() {
     AcceptOpenEdits();
     FSaveTimer->Stop();
-    if (FStoreLoaded) {
+    // Unchanged, the store stays as it is: a first run ended this way keeps
+    // its first-run values.
+    if (FStoreLoaded && HasUnsavedChanges()) {
         try {
-            SaveStore();
+            for (const QString &file : SaveStore())
+                qWarning("Plenwick: the store changed by another program was kept as %s",
+                         qPrintable(file));
         } catch (const std::exception &e) {
             qWarning("Plenwick: could not save the lists while ending: %s", e.what());
         }

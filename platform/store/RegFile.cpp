@@ -11,9 +11,12 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,14 +26,23 @@ namespace {
     throw ERegistryException(QStringLiteral("Failed to set data for '%1' (%2)").arg(path, reason));
 }
 
-// Makes a rename in the folder survive a power cut.
-bool SyncFolder(const QString &folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+QString SystemReason(int error) {
+    return QString::fromLocal8Bit(strerror(error));
+}
+
+QByteArray Native(const QString &path) {
+    return QFile::encodeName(path);
+}
+
+// Makes a rename in the folder survive a power cut; the system's reason
+// when it cannot.
+QString SyncFolder(const QString &folder) {
+    const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY);
     if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
+        return SystemReason(errno);
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
-    return ok;
+    return error == 0 ? QString() : SystemReason(error);
 }
 
 bool EnsureFolder(const QString &folder) {
@@ -42,44 +54,160 @@ bool EnsureFolder(const QString &folder) {
     return true;
 }
 
-// Writes a file's bytes to path through a temporary file, flushed to disk
-// and renamed over the old file, then flushes the folder. write puts the
-// bytes in the device it is given and tells whether it could.
-void WriteAtomically(const QString &path, const std::function<bool(QIODevice &)> &write) {
-    const QString folder = QFileInfo(path).absolutePath();
+// The file that writing to path ends up in: path itself, or the file its
+// chain of symbolic links leads to, whether that exists or not.
+QString FinalPath(const QString &path) {
+    QFileInfo info(path);
+    for (int depth = 0; info.isSymLink(); ++depth) {
+        if (depth == 40)
+            SaveFailed(path, QStringLiteral("it is a symbolic link that leads round in a loop"));
+        info.setFile(info.symLinkTarget());
+    }
+    return info.absoluteFilePath();
+}
+
+// The version of a file: which file it is and when it last changed.
+struct FileVersion {
+    bool Exists = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    timespec Modified{};
+
+    bool operator==(const FileVersion &other) const {
+        return Exists == other.Exists && Device == other.Device && Inode == other.Inode &&
+               Size == other.Size && Modified.tv_sec == other.Modified.tv_sec &&
+               Modified.tv_nsec == other.Modified.tv_nsec;
+    }
+    static FileVersion Of(const struct stat &info) {
+        return {true, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+    }
+    // The file at path now; a file that is not there, or not there to see,
+    // does not exist.
+    static FileVersion AtPath(const QString &path) {
+        struct stat info {};
+        return ::stat(Native(path).constData(), &info) == 0 ? Of(info) : FileVersion();
+    }
+    static FileVersion OfOpenFile(int fd) {
+        struct stat info {};
+        return ::fstat(fd, &info) == 0 ? Of(info) : FileVersion();
+    }
+};
+
+// The version of each store file that this process last read whole or
+// wrote. The GUI thread and the saver's thread both reach it.
+class KnownVersions {
+public:
+    static void Remember(const QString &path, const FileVersion &version) {
+        const std::lock_guard guard(Mutex());
+        Map()[path] = version;
+    }
+    // Whether the file at path is another version than the one remembered
+    // (a file this process never read or wrote counts as another).
+    static bool ChangedElsewhere(const QString &path) {
+        const FileVersion now = FileVersion::AtPath(path);
+        if (!now.Exists)
+            return false;
+        const std::lock_guard guard(Mutex());
+        const auto it = Map().find(path);
+        return it == Map().end() || !(it->second == now);
+    }
+
+private:
+    static std::mutex &Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::map<QString, FileVersion> &Map() {
+        static std::map<QString, FileVersion> map;
+        return map;
+    }
+};
+
+// Writes a file's bytes to path (through its symbolic links) by way of a
+// temporary file, flushed to disk and renamed over the old file, then
+// flushes the folder. write puts the bytes in the device it is given and
+// returns "", or why it could not. Returns the version written.
+FileVersion WriteAtomically(const QString &path, const std::function<QString(QIODevice &)> &write) {
+    const QString target = FinalPath(path);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (target != QFileInfo(path).absoluteFilePath() && !QFileInfo(folder).isDir())
+        SaveFailed(path, QStringLiteral("it is a symbolic link to '%1', in a folder that does "
+                                        "not exist")
+                             .arg(target));
     if (!EnsureFolder(folder))
-        SaveFailed(path, QStringLiteral("cannot create the folder"));
-    QSaveFile file(path);
+        SaveFailed(path, QStringLiteral("cannot create the folder '%1'").arg(folder));
+    QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         SaveFailed(path, file.errorString());
     if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
+        const QString reason = SystemReason(errno);
         file.cancelWriting();
-        SaveFailed(path, QStringLiteral("cannot set the file's permissions"));
+        SaveFailed(path, QStringLiteral("cannot set the file's permissions: %1").arg(reason));
     }
-    if (!write(file) || !file.flush() || ::fsync(file.handle()) != 0) {
-        const QString reason = file.errorString();
+    // Each step's own reason: the writer's, the device's for the last of
+    // its buffer, the system's for the flush to disk, which the device does
+    // not see.
+    QString reason = write(file);
+    if (reason.isEmpty() && !file.flush())
+        reason = file.errorString();
+    if (reason.isEmpty() && ::fsync(file.handle()) != 0)
+        reason = SystemReason(errno);
+    if (!reason.isEmpty()) {
         file.cancelWriting();
         SaveFailed(path, reason);
     }
+    const FileVersion written = FileVersion::OfOpenFile(file.handle());
     if (!file.commit())
         SaveFailed(path, file.errorString());
-    if (!SyncFolder(folder))
-        SaveFailed(path, QStringLiteral("cannot flush the folder"));
+    const QString synced = SyncFolder(folder);
+    if (!synced.isEmpty())
+        SaveFailed(path, QStringLiteral("cannot flush the folder: %1").arg(synced));
+    return written;
 }
 
 bool Writable(const QString &path) {
-    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    return ::access(Native(path).constData(), W_OK) == 0;
 }
 
-// A lock file stays empty only when the process making it was killed before
-// it wrote its number there. QLockFile takes such a file for a live lock for
-// its whole stale time; it is removed at once instead, under the same guard
-// QLockFile uses when it removes a stale lock.
+// QLockFile does not tell why it could not write its file: a small file
+// written in the same folder does. The system's reason, or a plain one when
+// that file could be written.
+QString WhyNoFileCanBeWritten(const QString &folder) {
+    const QByteArray probe = Native(folder + QStringLiteral("/.plenwick-probe-XXXXXX"));
+    QByteArray name = probe;
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return SystemReason(errno);
+    const char bytes[64] = {};
+    const int error = ::write(fd, bytes, sizeof bytes) == sizeof bytes ? 0 : errno;
+    ::close(fd);
+    ::unlink(name.constData());
+    return error == 0 ? QStringLiteral("it could not be written") : SystemReason(error);
+}
+
+qint64 AgeInMs(const QFileInfo &info) {
+    return info.lastModified().msecsTo(QDateTime::currentDateTime());
+}
+
+// Removes a lock file that no running copy of Plenwick holds, at once
+// rather than after QLockFile's stale time, during which the window would
+// wait. QLockFile itself passes over a lock whose process has ended or is
+// another program; these are the two it would wait for:
+// - an empty file: the process making it was killed before it wrote its
+//   number there (one that is being written is a moment old);
+// - a file whose text is no lock's at all, left by something else.
+// It is removed under the same guard QLockFile uses for a stale lock.
 void RemoveAbandonedLock(const QString &lockPath) {
     const auto abandoned = [&] {
         const QFileInfo info(lockPath);
-        return info.exists() && info.size() == 0 &&
-               info.lastModified().msecsTo(QDateTime::currentDateTime()) > 2000;
+        if (!info.isFile())
+            return false;
+        if (info.size() == 0)
+            return AgeInMs(info) > 2000;
+        qint64 pid = 0;
+        QString host, application;
+        return !QLockFile(lockPath).getLockInfo(&pid, &host, &application);
     };
     if (!abandoned())
         return;
@@ -88,19 +216,45 @@ void RemoveAbandonedLock(const QString &lockPath) {
         QFile::remove(lockPath);
 }
 
+// The lock beside a store file, taken for as long as this lives. Another
+// copy of Plenwick holds it only while it reads or writes the file.
 class StoreLock {
 public:
-    explicit StoreLock(const QString &path) : FLock(path + QStringLiteral(".lock")) {
-        RemoveAbandonedLock(path + QStringLiteral(".lock"));
+    explicit StoreLock(const QString &path) : FPath(path + QStringLiteral(".lock")), FLock(FPath) {
+        const QFileInfo info(FPath);
+        if (info.exists() && !info.isFile()) {
+            FProblem = QStringLiteral("'%1' is in the way of the lock file: it is %2; remove it so "
+                                      "that Plenwick can save")
+                           .arg(FPath, info.isDir() ? QStringLiteral("a folder")
+                                                    : QStringLiteral("not a plain file"));
+            return;
+        }
+        RemoveAbandonedLock(FPath);
         FLock.setStaleLockTime(30000);
-        FLocked = FLock.tryLock(10000);
+        if (FLock.tryLock(10000))
+            return;
+        switch (FLock.error()) {
+        case QLockFile::LockFailedError:
+            FProblem = QStringLiteral("another program holds the lock file '%1'").arg(FPath);
+            break;
+        case QLockFile::PermissionError:
+            FProblem =
+                QStringLiteral("no right to create the lock file '%1' in its folder").arg(FPath);
+            break;
+        default:
+            FProblem = QStringLiteral("cannot create the lock file '%1': %2")
+                           .arg(FPath, WhyNoFileCanBeWritten(QFileInfo(FPath).absolutePath()));
+            break;
+        }
     }
-    bool Locked() const { return FLocked; }
-    QLockFile::LockError Error() const { return FLock.error(); }
+    bool Locked() const { return FProblem.isEmpty(); }
+    // Why it could not be taken.
+    const QString &Problem() const { return FProblem; }
 
 private:
+    QString FPath;
     QLockFile FLock;
-    bool FLocked;
+    QString FProblem;
 };
 
 } // namespace
@@ -118,12 +272,24 @@ std::unique_ptr<RegKey> RegFile::Load(const QList<AnsiString> &leaveOut, bool *l
     // The lock keeps another copy from replacing the file while it is read;
     // in a folder where no lock can be made, nobody can replace it either.
     const StoreLock lock(FPath);
+    const bool whole = leaveOut.isEmpty();
     QFile file(FPath);
-    if (!file.exists())
+    // Through a symbolic link to a file not there yet, there is no file.
+    if (!FileVersion::AtPath(FPath).Exists && !QFileInfo(FPath).isDir()) {
+        if (whole)
+            KnownVersions::Remember(FPath, FileVersion());
         return std::make_unique<RegKey>(FRootName);
+    }
+    if (QFileInfo(FPath).isDir())
+        throw ERegistryFileError(FPath, 0, QStringLiteral("it is a folder"));
     if (!file.open(QIODevice::ReadOnly))
         throw ERegistryFileError(FPath, 0, file.errorString());
-    return RegFormat::Read(file, FPath, FRootName, leaveOut, leftOut);
+    // The version opened, even if another takes its place while it is read.
+    const FileVersion version = FileVersion::OfOpenFile(file.handle());
+    auto root = RegFormat::Read(file, FPath, FRootName, leaveOut, leftOut);
+    if (whole)
+        KnownVersions::Remember(FPath, version);
+    return root;
 }
 
 bool RegFile::CanReplace() const {
@@ -136,16 +302,23 @@ bool RegFile::CanReplace() const {
     while (!QFileInfo::exists(folder))
         folder = QFileInfo(folder).absolutePath();
     return QFileInfo(folder).isDir() && Writable(folder) &&
-           ::access(QFile::encodeName(folder).constData(), X_OK) == 0;
+           ::access(Native(folder).constData(), X_OK) == 0;
 }
 
-void RegFile::Save(const RegKey &root) const {
+QString RegFile::Save(const RegKey &root) const {
     if (!EnsureFolder(QFileInfo(FPath).absolutePath()))
-        SaveFailed(FPath, QStringLiteral("cannot create the folder"));
+        SaveFailed(
+            FPath,
+            QStringLiteral("cannot create the folder '%1'").arg(QFileInfo(FPath).absolutePath()));
     const StoreLock lock(FPath);
     if (!lock.Locked())
-        SaveFailed(FPath, QStringLiteral("the store is locked by another process"));
-    WriteAtomically(FPath, [&](QIODevice &out) { return RegFormat::Write(root, FRootName, out); });
+        SaveFailed(FPath, lock.Problem());
+    const QString kept = KnownVersions::ChangedElsewhere(FPath) ? CopyToDatedName() : QString();
+    const FileVersion written = WriteAtomically(FPath, [&](QIODevice &out) {
+        return RegFormat::Write(root, FRootName, out) ? QString() : out.errorString();
+    });
+    KnownVersions::Remember(FPath, written);
+    return kept;
 }
 
 QString RegFile::DatedName(const QString &tag) const {
@@ -162,6 +335,11 @@ QString RegFile::DatedName(const QString &tag) const {
 
 QString RegFile::KeepBackup() const {
     const StoreLock lock(FPath);
+    return CopyToDatedName();
+}
+
+// The copy of KeepBackup, under a lock its caller holds.
+QString RegFile::CopyToDatedName() const {
     QFile file(FPath);
     if (!file.exists())
         return {};
@@ -172,10 +350,12 @@ QString RegFile::KeepBackup() const {
         // A block at a time: the store can be large.
         QByteArray block;
         while (!(block = file.read(1 << 20)).isEmpty()) {
-            if (out.write(block) != block.size())
-                return false;
+            if (!RegFormat::WriteAll(out, block))
+                return out.errorString();
         }
-        return file.error() == QFileDevice::NoError;
+        return file.error() == QFileDevice::NoError
+                   ? QString()
+                   : QStringLiteral("cannot read '%1': %2").arg(FPath, file.errorString());
     });
     return backup;
 }
@@ -185,8 +365,9 @@ QString RegFile::MoveAside() const {
     if (!QFileInfo::exists(FPath))
         return {};
     const QString aside = DatedName(QStringLiteral(".damaged"));
-    if (::rename(QFile::encodeName(FPath).constData(), QFile::encodeName(aside).constData()) != 0)
-        SaveFailed(FPath, QString::fromLocal8Bit(strerror(errno)));
+    if (::rename(Native(FPath).constData(), Native(aside).constData()) != 0)
+        SaveFailed(FPath, SystemReason(errno));
     SyncFolder(QFileInfo(FPath).absolutePath());
+    KnownVersions::Remember(FPath, FileVersion());
     return aside;
 }

@@ -467,7 +467,7 @@ public:
     }
     bool Flush() {
         if (FDevice && !FText.isEmpty()) {
-            FOk = FOk && FDevice->write(FText.constData(), FText.size()) == FText.size();
+            FOk = FOk && RegFormat::WriteAll(*FDevice, FText);
             FText.resize(0);
         }
         return FOk;
@@ -658,6 +658,16 @@ QByteArray Write(const RegKey &root, const AnsiString &rootName) {
     Output output(nullptr);
     WriteTree(output, root, rootName);
     return output.Text();
+}
+
+bool WriteAll(QIODevice &out, QByteArrayView bytes) {
+    while (!bytes.isEmpty()) {
+        const qint64 written = out.write(bytes.data(), bytes.size());
+        if (written <= 0)
+            return false;
+        bytes = bytes.sliced(written);
+    }
+    return true;
 }
 
 bool IsWritableName(const AnsiString &name) {

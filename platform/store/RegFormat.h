@@ -39,4 +39,9 @@ QByteArray Write(const RegKey &root, const AnsiString &rootName);
 // Whether a key or value name can be written to a file and read back.
 bool IsWritableName(const AnsiString &name);
 
+// Writes all the bytes, however many calls the device takes for them (a
+// file near a full disk takes part of a large block, then fails with the
+// system's reason); false when the device fails.
+bool WriteAll(QIODevice &out, QByteArrayView bytes);
+
 } // namespace RegFormat

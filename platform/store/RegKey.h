@@ -45,15 +45,19 @@ public:
     RegKey *Child(const AnsiString &name) const;
     // The subkey of that name, created when missing.
     RegKey *AddChild(const AnsiString &name, bool *created = nullptr);
+    // Removing a subkey or a value takes constant time, however many the key
+    // holds: a file can delete thousands of them one after another.
     bool RemoveChild(const AnsiString &name);
-    const std::vector<std::unique_ptr<RegKey>> &Children() const { return FChildren; }
+    const std::vector<std::unique_ptr<RegKey>> &Children() const;
+    size_t ChildCount() const { return FChildIndex.size(); }
 
     const RegValue *Value(const AnsiString &name) const;
     // Creates or replaces the value; a replaced value keeps its place and the
     // case of its name.
     void SetValue(const AnsiString &name, std::uint32_t type, const QByteArray &data);
     bool RemoveValue(const AnsiString &name);
-    const std::vector<RegValue> &Values() const { return FValues; }
+    const std::vector<RegValue> &Values() const;
+    size_t ValueCount() const { return FValues.size() - FRemovedValueCount; }
 
     // Same names, values and subkeys, in the same order.
     bool SameAs(const RegKey &other) const;
@@ -68,18 +72,34 @@ private:
     // matches has its name compared.
     struct Slot {
         quint32 Hash = 0;
-        qint32 Place = -1; // -1: empty
+        qint32 Place = Empty;
     };
+    static constexpr qint32 Empty = -1;
+    // A removed value's slot: a search goes on past it.
+    static constexpr qint32 Removed = -2;
     static quint32 HashOf(const QByteArray &folded);
+    int FindSlot(const QByteArray &folded, quint32 hash) const;
     int FindValue(const QByteArray &folded, quint32 hash) const;
     void IndexValue(int place, quint32 hash);
-    void PutSlot(Slot slot);
+    void PutSlot(Slot slot) const;
+    // A removal leaves a hole (a null child, a value marked removed) that
+    // the next look at the whole list closes; a key whose holes outnumber
+    // its entries closes them at once. Either way each removal costs a
+    // constant share of the work.
+    void CompactValues() const;
+    void CompactChildren() const;
 
     AnsiString FName;
-    std::vector<std::unique_ptr<RegKey>> FChildren;
-    QHash<QByteArray, int> FChildIndex;
-    std::vector<RegValue> FValues;
-    std::vector<Slot> FValueSlots;
+    mutable std::vector<std::unique_ptr<RegKey>> FChildren;
+    mutable QHash<QByteArray, int> FChildIndex;
+    mutable qsizetype FRemovedChildren = 0;
+    mutable std::vector<RegValue> FValues;
+    // Which places of FValues hold removed values; empty when none does.
+    mutable std::vector<bool> FRemovedValues;
+    mutable qsizetype FRemovedValueCount = 0;
+    mutable std::vector<Slot> FValueSlots;
+    // Slots that are not Empty (values and removed ones).
+    mutable qsizetype FUsedSlots = 0;
 };
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no

@@ -172,6 +172,18 @@ RegKey *TRegistry::CurrentKey() {
     return FCurrentKey;
 }
 
+bool TRegistry::GetKeyInfo(TRegKeyInfo &Value) {
+    const RegKey *key = CurrentKey();
+    Value.NumSubKeys = key ? static_cast<int>(key->ChildCount()) : 0;
+    Value.NumValues = key ? static_cast<int>(key->ValueCount()) : 0;
+    return key != nullptr;
+}
+
+bool TRegistry::ValueExists(const AnsiString &Name) {
+    const RegKey *key = CurrentKey();
+    return key && key->Value(Name);
+}
+
 int TRegistry::ReadInteger(const AnsiString &Name) {
     return IntegerValue(CurrentKey(), Name);
 }
@@ -230,7 +242,9 @@ void TRegistry::Release() {
     for (auto &[root, hive] : FHives) {
         if (hive->Dirty) {
             hive->Dirty = false;
-            hive->File.Save(*hive->Root);
+            const QString kept = hive->File.Save(*hive->Root);
+            if (!kept.isEmpty())
+                FKept.append(kept);
         }
     }
 }

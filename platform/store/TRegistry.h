@@ -21,6 +21,12 @@ inline constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002;
 inline constexpr HKEY HKEY_USERS = 0x80000003;
 inline constexpr HKEY HKEY_CURRENT_CONFIG = 0x80000005;
 
+// What GetKeyInfo tells of the current key.
+struct TRegKeyInfo {
+    int NumSubKeys = 0;
+    int NumValues = 0;
+};
+
 // The registry wrapper: a root key, at most one open key (the current key),
 // and typed values read and written in it. Each root key is kept in its own
 // file (see RegFile); the wrapper reads it when first used and writes all of
@@ -49,6 +55,12 @@ public:
     // missing or without full access.
     bool DeleteKey(const AnsiString &Key);
 
+    // The number of subkeys and values of the current key; false, with both
+    // 0, when no key is current.
+    bool GetKeyInfo(TRegKeyInfo &Value);
+    // Whether the current key holds a value of that name.
+    bool ValueExists(const AnsiString &Name);
+
     // "Failed to get data for '%s'" when the value is missing, longer than 4
     // bytes or no key is current; "Invalid data type for '%s'" when it is
     // not a REG_DWORD.
@@ -73,6 +85,10 @@ public:
     // failure raises ERegistryException naming the file. The wrapper is
     // released afterwards whether or not the write succeeded.
     void Release();
+    // The files that Release kept under a dated name before replacing them,
+    // because someone else had changed them since this process last read
+    // or wrote them (see RegFile::Save).
+    const QStringList &KeptFiles() const { return FKept; }
 
     // The file that keeps a root key.
     static QString FileName(HKEY root);
@@ -120,4 +136,5 @@ private:
     // null when it must be looked up again.
     RegKey *FCurrentKey = nullptr;
     bool FReleased = false;
+    QStringList FKept;
 };

@@ -210,8 +210,18 @@ private slots:
 
         QProcess *first = Start(runtime, data);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(runtime + "/plenwick.socket"), 20000);
-        // It answers once it has loaded the lists.
+        // It answers once it has loaded the lists; an imported list gives it
+        // something to save when it is asked to end.
         QVERIFY(Handed(Start(runtime, Folder("probe"))));
+        const QString exported = top->filePath("windows.reg");
+        QFile file(exported);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Plenwick]\n"
+                   "\"No Lists\"=dword:00000001\n\n"
+                   "[HKEY_LOCAL_MACHINE\\Software\\Plenwick\\0]\n"
+                   "\"Name\"=\"imported\"\n\"Tasks\"=dword:00000000\n\n");
+        file.close();
+        QVERIFY(Handed(Start(runtime, Folder("importer"), {"--import", exported})));
         const qint64 firstPid = first->processId();
         first->terminate();
         const QString laterData = Folder("later");

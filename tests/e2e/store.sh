@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Lists, tasks and the window's bounds survive a restart exactly, with no
-# drift by the frame's size; the first run writes the corner placement; and
-# SIGTERM saves what was typed before the background save would have.
+# drift by the frame's size; the first run writes the corner placement; a
+# start, a desktop switch and the window going and coming back write
+# nothing; and SIGTERM saves what was typed before the background save
+# would have.
 set -euo pipefail
 program=$1 artifacts=$2
 source "$(dirname "$0")/lib.sh"
@@ -54,12 +56,25 @@ kill -0 "$APP_PID" 2>/dev/null && fail "Ctrl+X did not end the program"
     fail "stored $(value Left) $(value Top) $(value Width) $(value Height), window was $before"
 grep -q '"Name"="Work"' "$store" || fail "Work was not stored"
 
+# The store's inode, modification time and bytes: a save writes a new file.
+version() { stat -c '%i %Y.%y' "$store"; sha256sum <"$store"; }
+
 # Second run: the same lists and tasks, the same bounds.
+stored=$(version)
 start_app "$program"
 id=$(wait_window Plenwick) || fail "no window on the second run"
 after=$(settled_bounds "$id" "$before")
 [ "$after" = "$before" ] || fail "window came back at $after, left at $before"
 import -window root "$artifacts/store-second-run.png"
+
+# Nothing changed, so nothing is written: not at start, not on a desktop
+# switch, not when the window is taken down and shown again.
+sleep 2
+[ "$(version)" = "$stored" ] || fail "the start rewrote the store"
+xdotool set_desktop 1; sleep 0.5; xdotool set_desktop 0; sleep 0.5
+xdotool windowunmap --sync "$id"; xdotool windowmap --sync "$id"
+sleep 2
+[ "$(version)" = "$stored" ] || fail "a desktop switch or an expose rewrote the store"
 
 # A change and at once SIGTERM: the store has it, written once at the end.
 xdotool windowactivate --sync "$id"

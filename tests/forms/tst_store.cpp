@@ -4,10 +4,18 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMoveEvent>
+#include <QProcess>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QStandardPaths>
 
 #include <csignal>
+#include <cstdio>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const AnsiString Main = "Software\\Plenwick\\";
@@ -45,6 +53,94 @@ struct Stored {
     bool open = false;
 };
 
+// The store file's bytes and which file it is: a save that wrote the same
+// bytes again would still be seen, as a new file.
+QByteArray Fingerprint() {
+    struct stat info {};
+    if (::stat(QFile::encodeName(StoreFile()).constData(), &info) != 0)
+        return {};
+    return QByteArray::number(static_cast<qulonglong>(info.st_ino)) + ":" +
+           QByteArray::number(static_cast<qlonglong>(info.st_mtim.tv_sec)) + "." +
+           QByteArray::number(static_cast<qlonglong>(info.st_mtim.tv_nsec)) + ":" +
+           ReadFile(StoreFile());
+}
+
+// The dated copies beside the store file (not those moved aside as damaged).
+QStringList Backups() {
+    const QString folder = QFileInfo(StoreFile()).absolutePath();
+    QStringList result;
+    for (const QString &name : QDir(folder).entryList(
+             {QStringLiteral("HKEY_LOCAL_MACHINE.*-*.reg")}, QDir::Files, QDir::Name)) {
+        if (!name.contains(QLatin1String(".damaged.")))
+            result << folder + QLatin1Char('/') + name;
+    }
+    return result;
+}
+
+// Longer than a background save takes to start.
+void WaitPastABackgroundSave() {
+    QTest::qWait(TForm1::BackgroundSaveDelay + 700);
+}
+
+// Replaces the store file as another program would: a new file renamed over
+// it, or the same file written in place.
+void ChangeElsewhere(const QByteArray &bytes, bool inPlace) {
+    if (inPlace) {
+        QFile file(StoreFile());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+        return;
+    }
+    const QString fresh = StoreFile() + QStringLiteral(".theirs");
+    WriteFile(fresh, bytes);
+    QVERIFY(::rename(QFile::encodeName(fresh).constData(),
+                     QFile::encodeName(StoreFile()).constData()) == 0);
+}
+
+// A data folder on a file system of its own that the test can fill: a small
+// tmpfs where it may mount one (as root), else the file size limit, which
+// fails every write past a few bytes as a full disk does.
+struct SmallDisk {
+    SmallDisk() {
+        mounted = ::mount("tmpfs", QFile::encodeName(dir.path()).constData(), "tmpfs", 0,
+                          "size=256k,mode=0700") == 0;
+        getrlimit(RLIMIT_FSIZE, &old);
+    }
+    ~SmallDisk() {
+        Free();
+        if (mounted)
+            ::umount2(QFile::encodeName(dir.path()).constData(), MNT_DETACH);
+    }
+    void Fill() {
+        if (!mounted) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit tiny = old;
+            tiny.rlim_cur = 16;
+            setrlimit(RLIMIT_FSIZE, &tiny);
+            return;
+        }
+        QFile filler(Filler());
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    void Free() {
+        setrlimit(RLIMIT_FSIZE, &old);
+        QFile::remove(Filler());
+    }
+    // What a save says of a full disk.
+    QString Reason() const {
+        return mounted ? QStringLiteral("No space left on device")
+                       : QStringLiteral("File too large");
+    }
+    QString Filler() const { return dir.path() + QStringLiteral("/filler"); }
+
+    QTemporaryDir dir;
+    bool mounted = false;
+    rlimit old{};
+};
+
 // Writes fail past a few bytes while this lives: a disk that is full.
 struct FullDisk {
     FullDisk() {
@@ -69,11 +165,19 @@ private slots:
     void loadEdgeCases_data();
     void loadEdgeCases();
     void listCountLargerThanTheSubkeys();
-    void failedLoadKeepsABackupBeforeTheNextSave();
+    void partlyReadStoreIsKeptBeforeTheNextSave_data();
+    void partlyReadStoreIsKeptBeforeTheNextSave();
+    void noWriteWithoutAChange_data();
+    void noWriteWithoutAChange();
+    void endSessionWithoutAChangeWritesNothing();
+    void storeChangedElsewhereIsKeptAndSaid_data();
+    void storeChangedElsewhereIsKeptAndSaid();
     void damagedStoreIsMovedAsideNotOverwritten();
+    void storeThatCannotBeReadIsLeftAsItIs();
     void failedSaveAsksBeforeClosing_data();
     void failedSaveAsksBeforeClosing();
     void backgroundSaveAfterAChange();
+    void failedBackgroundSaveIsShownOnce();
     void endSessionSavesOnce();
     void boundsOffEveryScreenPlaceTheWindowInTheCorner();
     void closeWithoutActivationKeepsTheStore();
@@ -195,7 +299,7 @@ void TestStore::loadEdgeCases_data() {
                                      << QStringList{} << QStringList{} << false << true << normal;
     QTest::newRow("negative task count")
         << Store("\"No Lists\"=dword:00000001\n" + Bounds + options,
-                 List(0, "\"Name\"=\"A\"\n\"Tasks\"=dword:fffffffe\n\"0\"=\"x\""))
+                 List(0, "\"Name\"=\"A\"\n\"Tasks\"=dword:fffffffe"))
         << QStringList{"A"} << QStringList{} << false << true << normal;
     QTest::newRow("missing task value and name")
         << Store("\"No Lists\"=dword:00000001\n" + Bounds + options,
@@ -261,33 +365,217 @@ void TestStore::listCountLargerThanTheSubkeys() {
     QCOMPARE(f.shownTasks(), QStringList{});
 }
 
-// The lists that a load could not read survive in a backup when the next
-// save replaces the store.
-void TestStore::failedLoadKeepsABackupBeforeTheNextSave() {
+// A store read only in part, stopped by an error or not, stays the user's
+// file until the first save, which keeps it byte for byte under a dated
+// name first. A count, however large, reads no more than the file holds.
+void TestStore::partlyReadStoreIsKeptBeforeTheNextSave_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("lists");
+    QTest::addColumn<QStringList>("firstTasks");
+    QTest::addColumn<QString>("message");
+    const QByteArray options = "\"sortlist1\"=dword:00000000\n\"stayontop\"=dword:00000001\n";
+    const auto store = [&](const char *count, const QByteArray &lists) {
+        return Store("\"No Lists\"=dword:" + QByteArray(count) + "\n" + Bounds + options, lists);
+    };
+    const QByteArray a = List(0, "\"Name\"=\"A\"\n\"Tasks\"=dword:00000001\n\"0\"=\"a\"");
+    const QByteArray abc = "\"0\"=\"a\"\n\"1\"=\"b\"\n\"2\"=\"c\"";
+    const QString partly = QStringLiteral("Part of the store file '");
+    QTest::newRow("a value of the wrong type")
+        << store("00000002", a + List(1, "\"Name\"=\"Unread\"\n\"Tasks\"=\"x\""))
+        << QStringList{"A", "Unread"} << QStringList{"a"}
+        << QStringLiteral("Invalid data type for 'Tasks'");
+    QTest::newRow("a missing list key")
+        << store("00000002", a) << QStringList{"A", ""} << QStringList{"a"}
+        << QStringLiteral("Failed to get data for 'Tasks'");
+    QTest::newRow("No Lists below the list keys")
+        << store("00000001", a + List(1, "\"Name\"=\"B\"\n\"Tasks\"=dword:00000000"))
+        << QStringList{"A"} << QStringList{"a"} << partly;
+    QTest::newRow("negative No Lists over a list key")
+        << store("ffffffff", a) << QStringList{} << QStringList{} << partly;
+    QTest::newRow("Tasks below its values")
+        << store("00000001", List(0, "\"Name\"=\"A\"\n\"Tasks\"=dword:00000001\n" + abc))
+        << QStringList{"A"} << QStringList{"a"} << partly;
+    QTest::newRow("negative Tasks over three values")
+        << store("00000001", List(0, "\"Name\"=\"A\"\n\"Tasks\"=dword:ffffffff\n" + abc))
+        << QStringList{"A"} << QStringList{} << partly;
+    QTest::newRow("Tasks far beyond its values")
+        << store("00000001", List(0, "\"Name\"=\"A\"\n\"Tasks\"=dword:01000000\n" + abc))
+        << QStringList{"A"} << QStringList{"a", "b", "c"} << partly;
+    QTest::newRow("Tasks and a value far beyond the others")
+        << store("00000001", List(0, "\"Name\"=\"A\"\n\"Tasks\"=dword:01000000\n"
+                                     "\"0\"=\"a\"\n\"16000000\"=\"far\""))
+        << QStringList{"A"} << QStringList{"a"} << partly;
+    QTest::newRow("a value that is no task")
+        << store("00000001", List(0, "\"Name\"=\"A\"\n\"Tasks\"=dword:00000001\n\"0\"=\"a\"\n"
+                                     "\"note\"=\"kept\""))
+        << QStringList{"A"} << QStringList{"a"} << partly;
+    QTest::newRow("a key inside a list's key")
+        << store("00000001", a + "[HKEY_LOCAL_MACHINE\\Software\\Plenwick\\0\\inner]\n")
+        << QStringList{"A"} << QStringList{"a"} << partly;
+}
+
+void TestStore::partlyReadStoreIsKeptBeforeTheNextSave() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, lists);
+    QFETCH(QStringList, firstTasks);
+    QFETCH(QString, message);
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    const QByteArray original =
-        Store("\"No Lists\"=dword:00000002\n" + Bounds +
-                  "\"sortlist1\"=dword:00000000\n\"stayontop\"=dword:00000001\n",
-              List(0, "\"Name\"=\"A\"\n\"Tasks\"=dword:00000001\n\"0\"=\"a\"") +
-                  List(1, "\"Name\"=\"Unread\"\n\"Tasks\"=\"x\""));
-    WriteFile(StoreFile(), original);
+    WriteFile(StoreFile(), file);
+    const QByteArray before = Fingerprint();
+    FormFixture f(home.path());
+    QCOMPARE(f.lists(), lists);
+    if (!lists.isEmpty())
+        QCOMPARE(f.storedTasks(0), firstTasks);
+    QCOMPARE(f.messages.size(), size_t(1));
+    QVERIFY2(f.messages[0].Text.startsWith(message), qPrintable(f.messages[0].Text));
+    if (message == QLatin1String("Part of the store file '"))
+        QVERIFY(f.messages[0].Text.contains(StoreFile()));
+
+    // The load wrote nothing, not even a key it found missing (the wait for
+    // a change is in noWriteWithoutAChange).
+    QCOMPARE(Fingerprint(), before);
+    QVERIFY(Backups().isEmpty());
+
+    f.addList(QStringLiteral("New"));
+    f.form->Close();
+    QVERIFY(ReadFile(StoreFile()).contains("\"Name\"=\"New\""));
+    const QStringList backups = Backups();
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(ReadFile(backups[0]), file);
+    QCOMPARE(f.messages.size(), size_t(1));
+    // The store now holds what the panes hold, and no more: a large count
+    // made no empty tasks.
+    Stored s;
+    QCOMPARE(s.integer("No Lists"), lists.size() + 1);
+    QVERIFY(ReadFile(StoreFile()).size() < 2000);
+}
+
+// What the window manager sends at start, on expose, on a desktop switch or
+// a focus change is no change: the store is not written again, the bytes
+// and the file stay the same. A first run's store keeps its first-run
+// values until a real change, and a move is one.
+void TestStore::noWriteWithoutAChange_data() {
+    QTest::addColumn<QByteArray>("file"); // empty: a first run
+    QTest::addColumn<int>("messages");
+    const QByteArray options = "\"sortlist1\"=dword:00000000\n\"stayontop\"=dword:00000000\n";
+    const QByteArray a = List(0, "\"Name\"=\"A\"\n\"Tasks\"=dword:00000001\n\"0\"=\"a\"");
+    QTest::newRow("first run") << QByteArray() << 0;
+    QTest::newRow("a loaded store")
+        << Store("\"No Lists\"=dword:00000001\n" + Bounds + options, a) << 0;
+    // Its missing list key is created by nothing.
+    QTest::newRow("a store read in part")
+        << Store("\"No Lists\"=dword:00000002\n" + Bounds + options, a) << 1;
+}
+
+void TestStore::noWriteWithoutAChange() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, messages);
+    const bool firstRun = file.isEmpty();
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    if (!firstRun)
+        WriteFile(StoreFile(), file);
+    FormFixture f(home.path());
+    QCOMPARE(f.messages.size(), size_t(messages));
+    const QByteArray before = Fingerprint();
+    QVERIFY(!before.isEmpty());
+
+    // Expose and the bounds the window already has, sent again.
+    TForm1 *form = f.form.get();
+    form->update();
+    QMoveEvent move(form->pos(), form->pos());
+    QCoreApplication::sendEvent(form, &move);
+    QResizeEvent resize(form->size(), form->size());
+    QCoreApplication::sendEvent(form, &resize);
+    // A desktop switch: the window goes and comes back.
+    form->hide();
+    QTest::qWait(50);
+    form->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    // The focus goes to another window and back.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QTest::qWait(50);
+    form->activateWindow();
+    WaitPastABackgroundSave();
+    QCOMPARE(Fingerprint(), before);
+    if (firstRun) {
+        Stored s;
+        QCOMPARE(s.integer("sortlist2"), 1);
+    }
+
+    // A move is a change.
+    form->SetBounds(form->Left() - 10, form->Top() - 10, form->Width(), form->Height());
+    QTRY_VERIFY_WITH_TIMEOUT(Fingerprint() != before, 5000);
+    Stored s;
+    QCOMPARE(s.integer("Left"), form->Left());
+    if (firstRun)
+        QVERIFY_THROWS_EXCEPTION(ERegistryException, s.integer("sortlist2"));
+}
+
+// Asked to end with nothing changed (logging out, SIGTERM), the program
+// leaves the store as it is: a first run ended this way keeps its values,
+// and the next start finds sorting on.
+void TestStore::endSessionWithoutAChangeWritesNothing() {
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    QByteArray before;
     {
         FormFixture f(home.path());
-        QCOMPARE(f.messages.size(), size_t(1));
-        QCOMPARE(f.messages[0].Text, QStringLiteral("Invalid data type for 'Tasks'"));
-        f.form->Close();
+        before = Fingerprint();
+        f.form->EndSession();
+        QCOMPARE(Fingerprint(), before);
     }
-    const QStringList backups =
-        QDir(QFileInfo(StoreFile()).absolutePath())
-            .entryList({QStringLiteral("HKEY_LOCAL_MACHINE.*-*.reg")}, QDir::Files);
+    FormFixture again(home.path());
+    QVERIFY(again.form->Sorted1->Checked());
+}
+
+// A store that another program, a sync tool, a second copy or the user
+// changed while Plenwick ran is kept beside it under a dated name before a
+// save replaces it, and the user is told once, with the kept file's name.
+void TestStore::storeChangedElsewhereIsKeptAndSaid_data() {
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("a new file renamed over it") << false;
+    QTest::newRow("the file written in place") << true;
+}
+
+void TestStore::storeChangedElsewhereIsKeptAndSaid() {
+    QFETCH(bool, inPlace);
+    QTemporaryDir home;
+    FormFixture f(home.path());
+    f.addList(QStringLiteral("Home"));
+    QTRY_VERIFY_WITH_TIMEOUT(ReadFile(StoreFile()).contains("\"Name\"=\"Home\""), 5000);
+    QVERIFY(Backups().isEmpty());
+
+    const QByteArray theirs =
+        Store("\"No Lists\"=dword:00000001\n" + Bounds +
+                  "\"sortlist1\"=dword:00000000\n\"stayontop\"=dword:00000001\n",
+              List(0, "\"Name\"=\"Theirs\"\n\"Tasks\"=dword:00000000"));
+    ChangeElsewhere(theirs, inPlace);
+    f.addList(QStringLiteral("Work"));
+    QTRY_VERIFY_WITH_TIMEOUT(ReadFile(StoreFile()).contains("\"Name\"=\"Work\""), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), size_t(1), 5000);
+    const QStringList backups = Backups();
     QCOMPARE(backups.size(), 1);
-    QVERIFY(!backups[0].contains(QLatin1String("damaged")));
-    QVERIFY(ReadFile(QFileInfo(StoreFile()).absolutePath() + "/" + backups[0])
-                .contains("\"Name\"=\"Unread\""));
-    // The store itself now holds what the panes held.
-    Stored s;
-    QCOMPARE(s.integer("No Lists"), 2);
+    QCOMPARE(ReadFile(backups[0]), theirs);
+    QVERIFY2(f.messages[0].Text.contains(backups[0]), qPrintable(f.messages[0].Text));
+    QVERIFY(!ReadFile(StoreFile()).contains("Theirs"));
+
+    // The next save replaces the program's own file: nothing more is kept
+    // or said.
+    f.addList(QStringLiteral("Later"));
+    QTRY_VERIFY_WITH_TIMEOUT(ReadFile(StoreFile()).contains("\"Name\"=\"Later\""), 5000);
+    QTest::qWait(300); // the save's outcome reaches the window
+    QCOMPARE(Backups().size(), 1);
+    QCOMPARE(f.messages.size(), size_t(1));
+
+    // The close's save does the same.
+    ChangeElsewhere(theirs, inPlace);
+    f.form->Close();
+    QCOMPARE(Backups().size(), 2);
+    QCOMPARE(f.messages.size(), size_t(2));
 }
 
 void TestStore::damagedStoreIsMovedAsideNotOverwritten() {
@@ -312,6 +600,80 @@ void TestStore::damagedStoreIsMovedAsideNotOverwritten() {
     QCOMPARE(ReadFile(folder + "/" + aside[0]), damaged);
     FormFixture f(home.path());
     QCOMPARE(f.lists(), QStringList{"New"});
+}
+
+namespace {
+// Run as a user who may not read the store (or in a process of its own when
+// not root): the store is reported as unreadable, not moved aside as
+// damaged, and nothing replaces it. Prints "ok" or what went wrong.
+int UnreadableStoreScenario(const QString &home) {
+    FormFixture f(home);
+    const auto fail = [](const QString &what) { return std::puts(qPrintable(what)), 1; };
+    if (f.messages.size() != 1)
+        return fail(QStringLiteral("%1 messages").arg(f.messages.size()));
+    const QString text = f.messages[0].Text;
+    if (!text.contains(StoreFile()) || !text.contains(QLatin1String("cannot be read")) ||
+        !text.contains(QLatin1String("Permission denied")))
+        return fail(text);
+    if (!f.lists().isEmpty())
+        return fail(QStringLiteral("lists were shown"));
+    // A change cannot be saved, and says so; the close asks.
+    f.addList(QStringLiteral("New"));
+    QTest::qWait(TForm1::BackgroundSaveDelay + 700);
+    f.form->Close();
+    if (!f.form->isVisible())
+        return fail(QStringLiteral("the close went through without asking"));
+    // The file is where it was, and nothing was made beside it.
+    const QStringList files = QDir(QFileInfo(StoreFile()).absolutePath())
+                                  .entryList({QStringLiteral("*.reg")}, QDir::Files);
+    if (files != QStringList{QFileInfo(StoreFile()).fileName()})
+        return fail(QStringLiteral("the folder holds %1").arg(files.join(QLatin1String(", "))));
+    std::puts("ok");
+    return 0;
+}
+} // namespace
+
+// A store that cannot be read (a folder in its place, no right to read it)
+// is reported as exactly that, with the system's reason, and left in place.
+void TestStore::storeThatCannotBeReadIsLeftAsItIs() {
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    QVERIFY(QDir().mkpath(StoreFile()));
+    {
+        FormFixture f(home.path());
+        QCOMPARE(f.messages.size(), size_t(1));
+        QVERIFY2(f.messages[0].Text.contains(QLatin1String("cannot be read: it is a folder")),
+                 qPrintable(f.messages[0].Text));
+        QVERIFY(f.lists().isEmpty());
+    }
+    QVERIFY(QFileInfo(StoreFile()).isDir());
+    QVERIFY(QDir().rmdir(StoreFile()));
+
+    const QString folder = QFileInfo(StoreFile()).absolutePath();
+    WriteFile(StoreFile(), Store("\"No Lists\"=dword:00000000\n" + Bounds));
+    QVERIFY(::chmod(QFile::encodeName(StoreFile()).constData(), 0200) == 0);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList args{QStringLiteral("--unreadable-store"), home.path()};
+    if (::geteuid() == 0) {
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("running as root without setpriv: an unreadable store cannot be tested");
+        // The user owns the folder but not the store, which only root may read.
+        QVERIFY(::chmod(QFile::encodeName(home.path()).constData(), 0755) == 0);
+        QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+        child.start(QStringLiteral("setpriv"),
+                    QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                QStringLiteral("--clear-groups"),
+                                QCoreApplication::applicationFilePath()} +
+                        args);
+    } else {
+        child.start(QCoreApplication::applicationFilePath(), args);
+    }
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             output.constData());
+    QVERIFY2(output.trimmed().endsWith("ok"), output.constData());
 }
 
 void TestStore::failedSaveAsksBeforeClosing_data() {
@@ -361,16 +723,41 @@ void TestStore::backgroundSaveAfterAChange() {
     // No close: about a second after the last change the store has it.
     QTRY_VERIFY_WITH_TIMEOUT(ReadFile(StoreFile()).contains("\"Name\"=\"Home\""), 5000);
     QVERIFY(ReadFile(StoreFile()).contains("\"0\"=\"a\""));
-    // A failed background save shows nothing and is tried again.
-    {
-        FullDisk full;
-        f.addTask(QStringLiteral("b"));
-        QTest::qWait(TForm1::BackgroundSaveDelay + 300);
-    }
     QVERIFY(f.messages.empty());
-    QVERIFY(!ReadFile(StoreFile()).contains("\"1\"=\"b\""));
+}
+
+// The first failure of the background save in a row is shown at once,
+// naming the file and the system's reason; the retries after it stay quiet
+// until a save succeeds, and a later failure is shown again.
+void TestStore::failedBackgroundSaveIsShownOnce() {
+    SmallDisk disk;
+    FormFixture f(disk.dir.path());
+    f.addList(QStringLiteral("Home"));
+    QTRY_VERIFY_WITH_TIMEOUT(ReadFile(StoreFile()).contains("\"Name\"=\"Home\""), 5000);
+
+    disk.Fill();
+    f.addTask(QStringLiteral("a"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), size_t(1), 5000);
+    const QString text = f.messages[0].Text;
+    QVERIFY2(text.contains(StoreFile()) && text.contains(disk.Reason()), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("Unknown error")), qPrintable(text));
+    QCOMPARE(f.messages[0].Icon, QMessageBox::Warning);
+    f.addTask(QStringLiteral("b"));
+    WaitPastABackgroundSave();
     f.addTask(QStringLiteral("c"));
-    QTRY_VERIFY_WITH_TIMEOUT(ReadFile(StoreFile()).contains("\"2\"=\"c\""), 5000);
+    WaitPastABackgroundSave();
+    QCOMPARE(f.messages.size(), size_t(1));
+    QVERIFY(!ReadFile(StoreFile()).contains("\"0\"=\"a\""));
+
+    disk.Free();
+    f.addTask(QStringLiteral("d"));
+    QTRY_VERIFY_WITH_TIMEOUT(ReadFile(StoreFile()).contains("\"3\"=\"d\""), 5000);
+    QCOMPARE(f.messages.size(), size_t(1));
+
+    disk.Fill();
+    f.addTask(QStringLiteral("e"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), size_t(2), 5000);
+    disk.Free();
 }
 
 void TestStore::endSessionSavesOnce() {
@@ -408,5 +795,15 @@ void TestStore::closeWithoutActivationKeepsTheStore() {
     QCOMPARE(ReadFile(StoreFile()), original);
 }
 
-QTEST_MAIN(TestStore)
+int main(int argc, char *argv[]) {
+    if (argc > 2 && argv[1] == QByteArray("--unreadable-store")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return UnreadableStoreScenario(QString::fromLocal8Bit(argv[2]));
+    }
+    QApplication app(argc, argv);
+    TestStore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_store.moc"

@@ -1,6 +1,7 @@
 #include "RegFormat.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <map>
@@ -41,6 +42,9 @@ private slots:
     void readsLinesAcrossItsBlocks();
     void writesLargeTreesToADevice();
     void findsEveryValueOfALargeKey();
+    void manyDeletionsReadInLinearTime_data();
+    void manyDeletionsReadInLinearTime();
+    void removedKeysAndValuesCanComeBack();
 };
 
 void TestRegFormat::textsRoundTripByteForByte_data() {
@@ -367,6 +371,107 @@ void TestRegFormat::findsEveryValueOfALargeKey() {
     }
     QVERIFY(!key.Value("3"));
     QVERIFY(!key.Value("5000"));
+}
+
+void TestRegFormat::manyDeletionsReadInLinearTime_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("valuesLeft");
+    QTest::addColumn<int>("keysLeft");
+    const int n = 50000;
+    const QByteArray head = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Plenwick]\n";
+    QByteArray values = head;
+    for (int i = 0; i < n; ++i)
+        values += "\"v" + QByteArray::number(i) + "\"=\"x\"\n";
+    for (int i = 0; i < n; ++i)
+        values += "\"v" + QByteArray::number(i) + "\"=-\n";
+    values += "\"kept\"=\"y\"\n";
+    QTest::newRow("50,000 value deletions") << values << 1 << 0;
+
+    QByteArray keys = head;
+    for (int i = 0; i < n; ++i)
+        keys += "[HKEY_LOCAL_MACHINE\\Software\\Plenwick\\k" + QByteArray::number(i) + "]\n";
+    for (int i = 0; i < n; ++i)
+        keys += "[-HKEY_LOCAL_MACHINE\\Software\\Plenwick\\k" + QByteArray::number(i) + "]\n";
+    keys += "[HKEY_LOCAL_MACHINE\\Software\\Plenwick\\kept]\n";
+    QTest::newRow("50,000 key deletions") << keys << 0 << 1;
+
+    // Each one added and deleted in turn, the worst case for a key that
+    // closes its holes too eagerly.
+    QByteArray alternating = head;
+    for (int i = 0; i < n; ++i) {
+        alternating += "\"a\"=\"1\"\n\"b" + QByteArray::number(i) + "\"=\"2\"\n\"a\"=-\n";
+        alternating += "[HKEY_LOCAL_MACHINE\\Software\\Plenwick\\x]\n"
+                       "[-HKEY_LOCAL_MACHINE\\Software\\Plenwick\\x]\n"
+                       "[HKEY_LOCAL_MACHINE\\Software\\Plenwick]\n";
+    }
+    QTest::newRow("adding and deleting in turn") << alternating << n << 0;
+}
+
+// Each deletion costs the same however many values or keys the key holds:
+// a file of a megabyte or two is read in well under a second, not in
+// minutes as when every deletion rebuilt the key's index.
+void TestRegFormat::manyDeletionsReadInLinearTime() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, valuesLeft);
+    QFETCH(int, keysLeft);
+    QElapsedTimer timer;
+    timer.start();
+    const auto root = Read(file);
+    const qint64 elapsed = timer.elapsed();
+    const RegKey *key = root->Child("Software")->Child("Plenwick");
+    QCOMPARE(key->Values().size(), size_t(valuesLeft));
+    QCOMPARE(key->Children().size(), size_t(keysLeft));
+    QVERIFY(!key->Value("v0"));
+    QVERIFY(!key->Child("k0"));
+    // Read back, the file is the same tree.
+    QVERIFY(Read(RegFormat::Write(*root, Root))->SameAs(*root));
+    // Generous for a loaded machine and a sanitizer build: the quadratic
+    // reader took minutes.
+    QVERIFY2(elapsed < 10000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    qInfo("read %lld bytes in %lld ms", static_cast<long long>(file.size()),
+          static_cast<long long>(elapsed));
+}
+
+// A value or subkey removed and made again is a new one, at the end; those
+// kept keep their order and are all found, however the removals fell.
+void TestRegFormat::removedKeysAndValuesCanComeBack() {
+    RegKey key("K");
+    for (int i = 0; i < 100; ++i) {
+        key.SetValue("v" + QByteArray::number(i), REG_SZ, QByteArray::number(i));
+        key.AddChild("k" + QByteArray::number(i));
+    }
+    for (int i = 0; i < 100; i += 2) {
+        QVERIFY(key.RemoveValue("V" + QByteArray::number(i)));
+        QVERIFY(key.RemoveChild("K" + QByteArray::number(i)));
+        QVERIFY(!key.RemoveValue("v" + QByteArray::number(i)));
+        QVERIFY(!key.RemoveChild("k" + QByteArray::number(i)));
+    }
+    key.SetValue("v0", REG_SZ, "again");
+    key.AddChild("k0");
+    QCOMPARE(key.Values().size(), size_t(51));
+    QCOMPARE(key.Children().size(), size_t(51));
+    QCOMPARE(key.Values().front().Name, AnsiString("v1"));
+    QCOMPARE(key.Values().back().Name, AnsiString("v0"));
+    QCOMPARE(key.Values().back().Data, QByteArray("again"));
+    QCOMPARE(key.Children().front()->Name(), AnsiString("k1"));
+    QCOMPARE(key.Children().back()->Name(), AnsiString("k0"));
+    for (int i = 1; i < 100; i += 2) {
+        QVERIFY(key.Value("v" + QByteArray::number(i)));
+        QCOMPARE(key.Value("v" + QByteArray::number(i))->Data, QByteArray::number(i));
+        QVERIFY(key.Child("k" + QByteArray::number(i)));
+    }
+    // All removed, then one added: the key is as new.
+    for (int i = 1; i < 100; i += 2) {
+        QVERIFY(key.RemoveValue("v" + QByteArray::number(i)));
+        QVERIFY(key.RemoveChild("k" + QByteArray::number(i)));
+    }
+    QVERIFY(key.RemoveValue("v0"));
+    QVERIFY(key.RemoveChild("k0"));
+    QVERIFY(key.Values().empty());
+    QVERIFY(key.Children().empty());
+    key.SetValue("z", REG_DWORD, QByteArray(4, '\0'));
+    QCOMPARE(key.Values().size(), size_t(1));
+    QVERIFY(key.Value("Z"));
 }
 
 QTEST_GUILESS_MAIN(TestRegFormat)

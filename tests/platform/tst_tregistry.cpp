@@ -16,6 +16,8 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +82,22 @@ int AlternatingWriter() {
     }
 }
 
+// Child, run as a user who may not read the store: it cannot be read at all
+// (line 0, the system's reason), which is not damage.
+int UnreadableScenario() {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    try {
+        reg.KeyExists(Main);
+        return std::puts("the store was read"), 1;
+    } catch (const ERegistryFileError &e) {
+        if (e.Line() != 0 || !e.Reason().contains(QLatin1String("Permission denied")))
+            return std::puts(qPrintable(e.Message())), 1;
+    }
+    std::puts("ok");
+    return 0;
+}
+
 // Child, run as a user without write rights to the store: the key test is
 // false, the open fails, and the first write fails with its message; the
 // file stays as it was.
@@ -130,7 +148,15 @@ private slots:
     void readOnlyStore_data();
     void readOnlyStore();
     void killDuringSaveLeavesOldOrNew();
-    void emptyLockLeftByAKilledWriterIsIgnored();
+    void lockNoPlenwickHoldsIsPassedOver_data();
+    void lockNoPlenwickHoldsIsPassedOver();
+    void lockPathThatIsAFolderIsNamed();
+    void failedSavesGiveTheSystemsReason_data();
+    void failedSavesGiveTheSystemsReason();
+    void storeThatIsASymbolicLink_data();
+    void storeThatIsASymbolicLink();
+    void storeChangedElsewhereIsKeptBeforeASave();
+    void storeThatCannotBeReadIsNotDamaged();
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
@@ -519,27 +545,289 @@ void TestTRegistry::killDuringSaveLeavesOldOrNew() {
           changed);
 }
 
-// A writer killed between creating the lock file and writing its number in
-// it leaves an empty lock: the next save must not wait for it and fail.
-void TestTRegistry::emptyLockLeftByAKilledWriterIsIgnored() {
-    QVERIFY(QDir().mkpath(QFileInfo(StoreFile()).absolutePath()));
-    const QString lock = StoreFile() + QStringLiteral(".lock");
-    WriteFile(lock, QByteArray());
-    QFile file(lock);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-10),
-                             QFileDevice::FileModificationTime));
-    file.close();
-
+// Runs a save of one value and tells how long it took.
+qint64 TimedSave() {
     QElapsedTimer timer;
     timer.start();
     TRegistry reg;
     reg.SetRootKey(HKEY_LOCAL_MACHINE);
-    QVERIFY(reg.OpenKey(Main, true));
+    reg.OpenKey(Main, true);
     reg.WriteInteger("No Lists", 0);
     reg.Release();
+    return timer.elapsed();
+}
+
+// A lock file that no running copy of Plenwick holds does not hold up a
+// save (QLockFile alone would wait for it for its whole stale time).
+void TestTRegistry::lockNoPlenwickHoldsIsPassedOver_data() {
+    QTest::addColumn<QByteArray>("lock");
+    QTest::addColumn<int>("ageInSeconds");
+    // A writer killed between creating the lock file and writing its number.
+    QTest::newRow("empty, left by a killed writer") << QByteArray() << 10;
+    QTest::newRow("text that is no lock") << QByteArray("garbage\n\x01\x02 not a lock\n") << 0;
+    QTest::newRow("a running program that is not Plenwick")
+        << "1\nplenwick\n" + QSysInfo::machineHostName().toUtf8() + "\n"
+        << 0;
+}
+
+void TestTRegistry::lockNoPlenwickHoldsIsPassedOver() {
+    QFETCH(QByteArray, lock);
+    QFETCH(int, ageInSeconds);
+    const QString lockPath = StoreFile() + QStringLiteral(".lock");
+    WriteFile(lockPath, lock);
+    QFile file(lockPath);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageInSeconds),
+                             QFileDevice::FileModificationTime));
+    file.close();
+
+    const qint64 elapsed = TimedSave();
     QVERIFY(ReadFile(StoreFile()).contains("\"No Lists\"=dword:00000000"));
-    QVERIFY2(timer.elapsed() < 5000, "the save waited for a lock nobody holds");
+    QVERIFY2(elapsed < 5000, "the save waited for a lock nobody holds");
+    QVERIFY(!QFile::exists(lockPath));
+}
+
+// Something in the way of the lock file is named at once, not waited for.
+void TestTRegistry::lockPathThatIsAFolderIsNamed() {
+    const QString lockPath = StoreFile() + QStringLiteral(".lock");
+    QVERIFY(QDir().mkpath(lockPath));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        TimedSave();
+        QFAIL("the save went through a folder in the lock file's place");
+    } catch (const ERegistryException &e) {
+        QVERIFY2(e.Message().contains(lockPath) && e.Message().contains(QLatin1String("folder")),
+                 qPrintable(e.Message()));
+    }
+    QVERIFY2(timer.elapsed() < 5000, "the save waited on a folder");
+    // The load passes over it: reading needs no lock.
+    WriteFile(StoreFile(), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Plenwick]\n");
+    timer.restart();
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    QVERIFY(reg.KeyExists(Main));
+    QVERIFY2(timer.elapsed() < 5000, "the load waited on a folder");
+}
+
+// A data folder on a small file system of its own, where the test may mount
+// one (as root); the disk is full once Fill() has written a file as large
+// as the room left.
+struct SmallDisk {
+    SmallDisk() {
+        mounted = ::mount("tmpfs", QFile::encodeName(dir.path()).constData(), "tmpfs", 0,
+                          "size=256k,mode=0700") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted)
+            ::umount2(QFile::encodeName(dir.path()).constData(), MNT_DETACH);
+    }
+    void Fill() const {
+        QFile filler(dir.path() + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    QTemporaryDir dir;
+    bool mounted = false;
+};
+
+// A store of about 2 MB: larger than the writer's block, so that a full
+// disk takes part of a block before it fails.
+void WriteLargeTasks(TRegistry &reg) {
+    reg.OpenKey(Main + "0", true);
+    for (int j = 0; j < 20000; ++j)
+        reg.WriteString(QByteArray::number(j), QByteArray(100, 'a' + j % 26));
+}
+
+void TestTRegistry::failedSavesGiveTheSystemsReason_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a full disk") << "full disk"
+                                 << "No space left on device";
+    QTest::newRow("a full disk, keeping a backup") << "backup"
+                                                   << "No space left on device";
+    QTest::newRow("the file size limit") << "size limit"
+                                         << "File too large";
+}
+
+void TestTRegistry::failedSavesGiveTheSystemsReason() {
+    QFETCH(QString, how);
+    QFETCH(QString, reason);
+    SmallDisk disk;
+    const bool tmpfs = how != QLatin1String("size limit");
+    if (tmpfs && !disk.mounted)
+        QSKIP("a small file system can be mounted by root only");
+    qputenv("XDG_DATA_HOME", (tmpfs ? disk.dir.path() : FDir->path()).toUtf8());
+    QString message;
+    if (how == QLatin1String("backup")) {
+        WriteFile(StoreFile(), "REGEDIT4\n\n" + QByteArray(100000, ';') + "\n");
+        disk.Fill();
+        try {
+            TRegistry::KeepBackup(HKEY_LOCAL_MACHINE);
+        } catch (const ERegistryException &e) {
+            message = e.Message();
+        }
+    } else {
+        if (tmpfs)
+            disk.Fill();
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        if (!tmpfs) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = old;
+            small.rlim_cur = 100000;
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+        try {
+            TRegistry reg;
+            reg.SetRootKey(HKEY_LOCAL_MACHINE);
+            WriteLargeTasks(reg);
+            reg.Release();
+        } catch (const ERegistryException &e) {
+            message = e.Message();
+        }
+        setrlimit(RLIMIT_FSIZE, &old);
+    }
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QVERIFY2(!message.contains(QLatin1String("Unknown error")), qPrintable(message));
+    qputenv("XDG_DATA_HOME", FDir->path().toUtf8());
+}
+
+// A store file that is a symbolic link (to a file kept elsewhere) is written
+// through to where it points; one that points into a missing folder is
+// refused, saying so, and left as it is.
+void TestTRegistry::storeThatIsASymbolicLink_data() {
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("folderExists");
+    QTest::newRow("to a file") << true << true;
+    QTest::newRow("to a missing file") << false << true;
+    QTest::newRow("into a missing folder") << false << false;
+}
+
+void TestTRegistry::storeThatIsASymbolicLink() {
+    QFETCH(bool, targetExists);
+    QFETCH(bool, folderExists);
+    const QString folder = FDir->path() + QStringLiteral("/elsewhere");
+    const QString target = folder + QStringLiteral("/store.reg");
+    if (folderExists)
+        QVERIFY(QDir().mkpath(folder));
+    if (targetExists)
+        WriteFile(target, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Other]\n\"keep\"=\"me\"\n");
+    QVERIFY(QDir().mkpath(QFileInfo(StoreFile()).absolutePath()));
+    QVERIFY(QFile::link(target, StoreFile()));
+
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    QVERIFY(reg.OpenKey(Main, true));
+    reg.WriteInteger("No Lists", 3);
+    QString message;
+    try {
+        reg.Release();
+    } catch (const ERegistryException &e) {
+        message = e.Message();
+    }
+    QVERIFY(QFileInfo(StoreFile()).isSymLink());
+    QCOMPARE(QFileInfo(StoreFile()).symLinkTarget(), target);
+    if (!folderExists) {
+        QVERIFY2(message.contains(QLatin1String("symbolic link")) && message.contains(target),
+                 qPrintable(message));
+        QVERIFY(!QFileInfo::exists(folder));
+        return;
+    }
+    QVERIFY2(message.isEmpty(), qPrintable(message));
+    const QByteArray written = ReadFile(target);
+    QVERIFY(written.contains("\"No Lists\"=dword:00000003"));
+    QCOMPARE(written.contains("\"keep\"=\"me\""), targetExists);
+    QCOMPARE(QFile::permissions(target) & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ReadUser |
+                                                      QFileDevice::WriteUser);
+}
+
+// A save keeps the file it is about to replace when that is not the version
+// this process last read or wrote: someone else changed it meanwhile.
+void TestTRegistry::storeChangedElsewhereIsKeptBeforeASave() {
+    const auto save = [](int lists) {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        reg.DeleteKey(Main);
+        reg.OpenKey(Main, true);
+        reg.WriteInteger("No Lists", lists);
+        reg.Release();
+        return reg.KeptFiles();
+    };
+    {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        QVERIFY(!reg.KeyExists(Main)); // read: there is no file
+    }
+    QCOMPARE(save(1), QStringList());
+    QCOMPARE(save(2), QStringList());
+
+    // Another program puts a file of its own in its place.
+    const QByteArray theirs = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Plenwick]\n"
+                              "\"No Lists\"=dword:00000007\n";
+    WriteFile(StoreFile() + QStringLiteral(".new"), theirs);
+    QVERIFY(::rename(QFile::encodeName(StoreFile() + QStringLiteral(".new")).constData(),
+                     QFile::encodeName(StoreFile()).constData()) == 0);
+    const QStringList kept = save(3);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(ReadFile(kept[0]), theirs);
+    QVERIFY(ReadFile(StoreFile()).contains("\"No Lists\"=dword:00000003"));
+    // Saved over once, the file is this process's version again.
+    QCOMPARE(save(4), QStringList());
+
+    // Edited in place, the same.
+    {
+        QFile file(StoreFile());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("; a note\n");
+    }
+    const QStringList again = save(5);
+    QCOMPARE(again.size(), 1);
+    QVERIFY(ReadFile(again[0]).endsWith("; a note\n"));
+}
+
+// A store that cannot be read at all is not damaged: the error says why,
+// with no line, and nothing is moved.
+void TestTRegistry::storeThatCannotBeReadIsNotDamaged() {
+    QVERIFY(QDir().mkpath(StoreFile()));
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    try {
+        reg.KeyExists(Main);
+        QFAIL("a folder was read as the store");
+    } catch (const ERegistryFileError &e) {
+        QCOMPARE(e.Line(), 0);
+        QVERIFY2(e.Message().contains(QLatin1String("folder")), qPrintable(e.Message()));
+    }
+    QVERIFY(QFileInfo(StoreFile()).isDir());
+
+    // A file the user may not read: run as a user without the right.
+    QVERIFY(QDir().rmdir(StoreFile()));
+    WriteFile(StoreFile(), "REGEDIT4\n");
+    QVERIFY(::chmod(QFile::encodeName(StoreFile()).constData(), 0200) == 0);
+    const bool root = ::geteuid() == 0;
+    QProcess child;
+    const QString self = QCoreApplication::applicationFilePath();
+    if (root) {
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("running as root without setpriv: an unreadable store cannot be tested");
+        const QString folder = QFileInfo(StoreFile()).absolutePath();
+        QVERIFY(::chmod(QFile::encodeName(FDir->path()).constData(), 0755) == 0);
+        QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+        child.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                     QStringLiteral("--clear-groups"), self, QStringLiteral("--unreadable-child")});
+    } else {
+        child.start(self, {QStringLiteral("--unreadable-child")});
+    }
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             output.constData());
+    QCOMPARE(output.trimmed(), QByteArray("ok"));
 }
 
 int main(int argc, char *argv[]) {
@@ -547,6 +835,8 @@ int main(int argc, char *argv[]) {
         return AlternatingWriter();
     if (argc > 1 && argv[1] == QByteArray("--read-only-child"))
         return ReadOnlyScenario();
+    if (argc > 1 && argv[1] == QByteArray("--unreadable-child"))
+        return UnreadableScenario();
     QCoreApplication app(argc, argv);
     TestTRegistry test;
     return QTest::qExec(&test, argc, argv);
