@@ -322,39 +322,12 @@ AnsiString Reader::Intern(QByteArrayView name) {
     return *FNames.insert(name.toByteArray());
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Comma-separated bytes of one or two hex digits; spaces around them and a
-// comma after the last one (before a joined continuation) are allowed.
 QByteArray Reader::HexBytes(QByteArrayView list) const {
-    QByteArray data;
-    data.reserve(list.size() / 3 + 1);
-    qsizetype pos = 0;
-    SkipSpaces(list, pos);
-    while (pos < list.size()) {
-        const qsizetype start = pos;
-        int value = 0;
-        while (pos < list.size() && HexDigit(list[pos]) >= 0 && pos - start < 3)
-            value = value * 16 + HexDigit(list[pos++]);
-        const qsizetype digits = pos - start;
-        SkipSpaces(list, pos);
-        if (digits < 1 || digits > 2 || (pos < list.size() && list[pos] != ','))
-            Fail(QStringLiteral("\"%1\" is not a list of hex bytes")
-                     .arg(QString::fromUtf8(list.data(), list.size())));
-        data += static_cast<char>(value);
-        if (pos < list.size())
-            ++pos; // the comma
-        SkipSpaces(list, pos);
-    }
-    return data;
+    std::optional<QByteArray> data = RegFormat::HexBytes(list);
+    if (!data)
+        Fail(QStringLiteral("\"%1\" is not a list of hex bytes")
+                 .arg(QString::fromUtf8(list.data(), list.size())));
+    return *std::move(data);
 }
 
 void Reader::ValueLine(QByteArrayView line) {
@@ -676,6 +649,42 @@ bool IsWritableName(const AnsiString &name) {
             return false;
     }
     return IsValidUtf8(name);
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<QByteArray> HexBytes(QByteArrayView list) {
+    const auto skipSpaces = [&list](qsizetype &pos) {
+        while (pos < list.size() && (list[pos] == ' ' || list[pos] == '\t'))
+            ++pos;
+    };
+    QByteArray data;
+    data.reserve(list.size() / 3 + 1);
+    qsizetype pos = 0;
+    skipSpaces(pos);
+    while (pos < list.size()) {
+        const qsizetype start = pos;
+        int value = 0;
+        while (pos < list.size() && HexDigit(list[pos]) >= 0 && pos - start < 3)
+            value = value * 16 + HexDigit(list[pos++]);
+        const qsizetype digits = pos - start;
+        skipSpaces(pos);
+        if (digits < 1 || digits > 2 || (pos < list.size() && list[pos] != ','))
+            return std::nullopt;
+        data += static_cast<char>(value);
+        if (pos < list.size())
+            ++pos; // the comma
+        skipSpaces(pos);
+    }
+    return data;
 }
 
 } // namespace RegFormat

@@ -6,6 +6,7 @@
 #include <QIODevice>
 
 #include <memory>
+#include <optional>
 
 // The registry export format, as regedit writes and reads it.
 namespace RegFormat {
@@ -43,5 +44,13 @@ bool IsWritableName(const AnsiString &name);
 // file near a full disk takes part of a large block, then fails with the
 // system's reason); false when the device fails.
 bool WriteAll(QIODevice &out, QByteArrayView bytes);
+
+// The value of one hex digit; -1 for any other character.
+int HexDigit(char c);
+// Comma-separated bytes of one or two hex digits, as the registry's hex
+// values are written; spaces around them and a comma after the last one
+// (before a joined continuation) are allowed. Nothing when the list is not
+// such a list.
+std::optional<QByteArray> HexBytes(QByteArrayView list);
 
 } // namespace RegFormat

@@ -1,5 +1,7 @@
 #include "WineRegFormat.h"
 
+#include "RegFormat.h"
+
 #include <QString>
 #include <QStringDecoder>
 
@@ -31,20 +33,7 @@ private:
     RegKey *FKey = nullptr;
 };
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-void SkipSpaces(QByteArrayView s, qsizetype &pos) {
-    while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t'))
-        ++pos;
-}
+using RegFormat::HexDigit;
 
 std::unique_ptr<RegKey> Reader::Read(const QByteArray &bytes) {
     FTree = std::make_unique<RegKey>();
@@ -156,25 +145,11 @@ QString Reader::Unescaped(const QString &line, qsizetype &pos, char16_t stop,
 }
 
 QByteArray Reader::HexBytes(QByteArrayView list) const {
-    QByteArray data;
-    qsizetype pos = 0;
-    SkipSpaces(list, pos);
-    while (pos < list.size()) {
-        const qsizetype start = pos;
-        int value = 0;
-        while (pos < list.size() && HexDigit(list[pos]) >= 0 && pos - start < 3)
-            value = value * 16 + HexDigit(list[pos++]);
-        const qsizetype digits = pos - start;
-        SkipSpaces(list, pos);
-        if (digits < 1 || digits > 2 || (pos < list.size() && list[pos] != ','))
-            Fail(QStringLiteral("\"%1\" is not a list of hex bytes")
-                     .arg(QString::fromUtf8(list.data(), list.size())));
-        data += static_cast<char>(value);
-        if (pos < list.size())
-            ++pos;
-        SkipSpaces(list, pos);
-    }
-    return data;
+    std::optional<QByteArray> data = RegFormat::HexBytes(list);
+    if (!data)
+        Fail(QStringLiteral("\"%1\" is not a list of hex bytes")
+                 .arg(QString::fromUtf8(list.data(), list.size())));
+    return *std::move(data);
 }
 
 QByteArray Reader::Utf16ToUtf8(const QByteArray &units, bool *ok) {
