@@ -2,7 +2,10 @@
 
 #include "Windows.h"
 
+#include <QMetaType>
+
 #include <cstddef>
+#include <vector>
 
 constexpr DWORD NIM_ADD = 0;
 constexpr DWORD NIM_MODIFY = 1;
@@ -48,3 +51,16 @@ public:
 // Puts a shell in place and returns the one it replaces; nullptr puts the
 // real shell back. The caller keeps ownership of the shell it installs.
 TNotifyShell *SetNotifyShell(TNotifyShell *shell);
+
+// The two kinds of notification area. An XEmbed tray passes the mouse on
+// as it is; a StatusNotifierItem host keeps the clicks to itself and tells
+// the item only what they mean: Activate (its left click) and ContextMenu.
+enum class TTrayHost { XEmbed, StatusNotifier };
+Q_DECLARE_METATYPE(TTrayHost)
+
+// The mouse messages that a tray icon's report from Qt stands for on a
+// host of this kind, in the order they are posted. A host's Activate is
+// the user's way to open the program there, as the double click is on an
+// XEmbed tray, so it stands for the whole double click: a press, then the
+// second press.
+std::vector<UINT> TrayMouseMessages(int activationReason, TTrayHost host);
