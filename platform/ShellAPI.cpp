@@ -5,10 +5,13 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
+#include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -51,6 +54,13 @@ public:
             QObject::connect(
                 icon, &QSystemTrayIcon::activated, icon,
                 [this, key](QSystemTrayIcon::ActivationReason reason) { Report(key, reason); });
+            // A host that draws the menu itself gets a copy of it: the same
+            // items, so a choice there runs the same command.
+            if (*FHost == TTrayHost::StatusNotifier && FMenus[key]) {
+                entry.Menu = std::make_unique<QMenu>();
+                entry.Menu->addActions(FMenus[key]->actions());
+                icon->setContextMenu(entry.Menu.get());
+            }
             icon->show();
             return 1;
         }
@@ -72,10 +82,13 @@ public:
         }
     }
 
+    void SetIconMenu(HWND hWnd, UINT uID, QMenu *menu) override { FMenus[{hWnd, uID}] = menu; }
+
 private:
     using Key = std::pair<HWND, UINT>;
     struct Entry {
         QSystemTrayIcon *Icon = nullptr;
+        std::unique_ptr<QMenu> Menu;
         UINT CallbackMessage = 0;
         bool Notify = false;
     };
@@ -102,6 +115,7 @@ private:
     }
 
     std::map<Key, Entry> FIcons;
+    std::map<Key, QPointer<QMenu>> FMenus;
     std::optional<TTrayHost> FHost;
 };
 
@@ -136,6 +150,10 @@ TNotifyShell *SetNotifyShell(TNotifyShell *shell) {
     TNotifyShell *previous = Installed;
     Installed = shell;
     return previous;
+}
+
+void SetNotifyIconMenu(HWND hWnd, UINT uID, QMenu *menu) {
+    (Installed ? *Installed : static_cast<TNotifyShell &>(QtShell())).SetIconMenu(hWnd, uID, menu);
 }
 
 BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATA *data) {

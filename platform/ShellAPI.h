@@ -2,6 +2,8 @@
 
 #include "Windows.h"
 
+class QMenu;
+
 #include <QMetaType>
 
 #include <cstddef>
@@ -40,12 +42,20 @@ static_assert(offsetof(NOTIFYICONDATA, szTip) == 24);
 // in lParam and uID in wParam.
 BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATA *data);
 
+// The menu of the icon known by hWnd and uID, for a host that draws an
+// icon's menu itself (a StatusNotifierItem host shows it on the right click
+// and tells the item nothing). An XEmbed tray reports the right press, and
+// the icon's owner opens the menu then. nullptr: no menu. It applies from
+// the icon's next NIM_ADD on.
+void SetNotifyIconMenu(HWND hWnd, UINT uID, QMenu *menu);
+
 // The shell behind Shell_NotifyIconA. The real one is built on
 // QSystemTrayIcon; tests install one of their own.
 class TNotifyShell {
 public:
     virtual ~TNotifyShell() = default;
     virtual BOOL NotifyIcon(DWORD message, const NOTIFYICONDATA &data) = 0;
+    virtual void SetIconMenu(HWND hWnd, UINT uID, QMenu *menu) = 0;
 };
 
 // Puts a shell in place and returns the one it replaces; nullptr puts the
