@@ -216,8 +216,12 @@ bool TForm::eventFilter(QObject *watched, QEvent *event) {
 // window, which the window manager carries out.
 void TForm::SendWindowStates() {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    // The native window in use now: after a re-creation the widget's own
+    // winId() can still name the destroyed one until Qt next updates it.
+    const QWindow *window = windowHandle();
+    if (!x11 || !x11->connection() || !window)
         return;
+    const auto target = static_cast<xcb_window_t>(window->winId());
     xcb_connection_t *connection = x11->connection();
     const auto atom = [connection](const char *name) {
         xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
@@ -237,7 +241,7 @@ void TForm::SendWindowStates() {
         xcb_client_message_event_t message{};
         message.response_type = XCB_CLIENT_MESSAGE;
         message.format = 32;
-        message.window = static_cast<xcb_window_t>(winId());
+        message.window = target;
         message.type = state;
         message.data.data32[0] = on ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
         message.data.data32[1] = which;
