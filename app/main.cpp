@@ -18,7 +18,7 @@ int main(int argc, char *argv[]) {
     // The About box stays hidden until asked for, so it is made as soon as
     // the event loop runs, while the window manager maps the main window,
     // rather than before the main window is shown.
-    QTimer::singleShot(0, [] { ovandleabout = new Tovandleabout; });
+    QTimer::singleShot(0, [] { ovandleabout = new Tovandleabout(Form1); });
 
     Form1->PlaceAtScreenCorner();
     OnSessionEnd([] { Form1->EndSession(); });
