@@ -49,6 +49,7 @@ void TForm::SetHeight(int value) {
 
 void TForm::SetBounds(int left, int top, int width, int height) {
     FBounds = QRect(QPoint(left, top), ClampedSize(QSize(width, height)));
+    FSettleTries = SettleTries;
     ApplyBounds();
 }
 
@@ -59,8 +60,11 @@ void TForm::SetConstraints(const TSizeConstraints &constraints) {
     ApplyBounds();
 }
 
+// While the window manager has not yet put the shown window where it was
+// asked to, its geometry says nothing about the bounds: they are the ones
+// asked for.
 QRect TForm::Bounds() const {
-    return isVisible() ? frameGeometry() : FBounds;
+    return isVisible() && FSettleTries == 0 ? frameGeometry() : FBounds;
 }
 
 QMargins TForm::FrameMargins() const {
@@ -92,10 +96,25 @@ void TForm::ApplyBounds() {
 }
 
 // When the window manager frames the window, the frame's size becomes known
-// and the outer bounds asked for are applied again with it.
-void TForm::TrackFrame() {
-    if (FrameMargins() != FFrame)
+// and the outer bounds asked for are applied again with it. The window
+// manager may also place the window its own way before it knows the frame
+// (keeping it inside the screen, say): until the window's own reports show
+// the outer bounds asked for, they are asked for again, a few times at most,
+// so that a window manager that will not have them is not fought for ever.
+// A report that matches settles the window; its later moves and resizes are
+// the user's.
+void TForm::TrackFrame(bool reported) {
+    if (FrameMargins() != FFrame) {
+        FSettleTries = SettleTries;
         ApplyBounds();
+    } else if (reported && FSettleTries > 0 && isVisible()) {
+        if (frameGeometry() == FBounds) {
+            FSettleTries = 0;
+        } else {
+            --FSettleTries;
+            ApplyBounds();
+        }
+    }
     if (isVisible() && OnBoundsChanged)
         Dispatch([this] { OnBoundsChanged(this); });
 }
@@ -111,6 +130,7 @@ void TForm::SetFormStyle(TFormStyle style) {
 }
 
 void TForm::Show() {
+    FSettleTries = SettleTries;
     ApplyBounds();
     // A window that was minimised comes back in its normal state. Leaving
     // that state maps the window at once, so on X11 it is shown first: Qt
@@ -162,19 +182,22 @@ void TForm::closeEvent(QCloseEvent *event) {
 }
 
 void TForm::hideEvent(QHideEvent *event) {
-    // Shown again, the window comes back where it was.
-    FBounds = frameGeometry();
+    // Shown again, the window comes back where it was; one not yet placed
+    // as asked keeps the bounds asked for.
+    if (FSettleTries == 0)
+        FBounds = frameGeometry();
     QMainWindow::hideEvent(event);
 }
 
+// Spontaneous events are the window system's reports of where the window is.
 void TForm::moveEvent(QMoveEvent *event) {
     QMainWindow::moveEvent(event);
-    TrackFrame();
+    TrackFrame(event->spontaneous());
 }
 
 void TForm::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
-    TrackFrame();
+    TrackFrame(event->spontaneous());
 }
 
 void TForm::SetSkipTaskbar(bool skip) {
@@ -203,7 +226,7 @@ bool TForm::eventFilter(QObject *watched, QEvent *event) {
     if (watched == FWatched && event->type() == QEvent::Expose && windowHandle() &&
         windowHandle()->isExposed()) {
         // The frame can change without the window moving: check it here too.
-        TrackFrame();
+        TrackFrame(true);
         if (FSkipTaskbarPending) {
             FSkipTaskbarPending = false;
             SendWindowStates();
