@@ -137,7 +137,7 @@ int main(int argc, char *argv[]) {
     // The About box stays hidden until asked for, so it is made as soon as
     // the event loop runs, while the window manager maps the main window,
     // rather than before the main window is shown.
-    RunWhenIdle(qApp, [] { ovandleabout = new Tovandleabout; });
+    RunWhenIdle(qApp, [] { ovandleabout = new Tovandleabout(Form1); });
 
     Form1->PlaceAtScreenCorner();
     instance.OnShow = [] { Dispatch([] { Form1->BringBack(); }); };

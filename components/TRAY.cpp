@@ -35,6 +35,13 @@ void TTRAY::SetToolTip(const AnsiString &value) {
     UpdateIcon();
 }
 
+// A tray host that draws the icon's menu itself needs it before the right
+// click, which it does not report.
+void TTRAY::SetPopupmenu(TPopupMenu *value) {
+    FPopupMenu = value;
+    SetNotifyIconMenu(FWindowHandle, static_cast<UINT>(FIconID), value ? value->Menu() : nullptr);
+}
+
 void TTRAY::SetVisible(bool value) {
     if (value == FVisible)
         return;

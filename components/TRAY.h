@@ -33,7 +33,7 @@ public:
 
     // Published, in the order a stored form lists them.
     TPopupMenu *Popupmenu() const { return FPopupMenu; }
-    void SetPopupmenu(TPopupMenu *value) { FPopupMenu = value; }
+    void SetPopupmenu(TPopupMenu *value);
     TIcon *Icon() const { return FIcon; }
     void SetIcon(const TIcon *value);
     const AnsiString &ToolTip() const { return FToolTip; }

@@ -2,13 +2,37 @@
 
 #include "Graphics.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 #include <cstring>
 #include <map>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
+
+// Qt shows a StatusNotifierItem when, at its first tray icon, a host has
+// registered with the watcher on the session bus, and an XEmbed icon
+// otherwise; it keeps that choice for the rest of the run. The same
+// question is asked here, at the same moment, and kept as long.
+TTrayHost AskTrayHost() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return TTrayHost::XEmbed;
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    if (!bus.interface()->isServiceRegistered(watcher))
+        return TTrayHost::XEmbed;
+    QDBusInterface properties(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
+    return properties.property("IsStatusNotifierHostRegistered").toBool()
+               ? TTrayHost::StatusNotifier
+               : TTrayHost::XEmbed;
+}
 
 // The notification area as Qt offers it: a StatusNotifierItem where a host
 // watches for one on the session bus, otherwise an XEmbed tray icon.
@@ -19,6 +43,8 @@ public:
         const auto found = FIcons.find(key);
         switch (message) {
         case NIM_ADD: {
+            if (!FHost)
+                FHost = AskTrayHost();
             if (found != FIcons.end() || !QSystemTrayIcon::isSystemTrayAvailable())
                 return 0;
             auto *icon = new QSystemTrayIcon;
@@ -28,6 +54,13 @@ public:
             QObject::connect(
                 icon, &QSystemTrayIcon::activated, icon,
                 [this, key](QSystemTrayIcon::ActivationReason reason) { Report(key, reason); });
+            // A host that draws the menu itself gets a copy of it: the same
+            // items, so a choice there runs the same command.
+            if (*FHost == TTrayHost::StatusNotifier && FMenus[key]) {
+                entry.Menu = std::make_unique<QMenu>();
+                entry.Menu->addActions(FMenus[key]->actions());
+                icon->setContextMenu(entry.Menu.get());
+            }
             icon->show();
             return 1;
         }
@@ -49,10 +82,13 @@ public:
         }
     }
 
+    void SetIconMenu(HWND hWnd, UINT uID, QMenu *menu) override { FMenus[{hWnd, uID}] = menu; }
+
 private:
     using Key = std::pair<HWND, UINT>;
     struct Entry {
         QSystemTrayIcon *Icon = nullptr;
+        std::unique_ptr<QMenu> Menu;
         UINT CallbackMessage = 0;
         bool Notify = false;
     };
@@ -69,31 +105,18 @@ private:
                 data.szTip, static_cast<qsizetype>(strnlen(data.szTip, sizeof data.szTip))));
     }
 
-    // Qt reports a left press, a left double click and a right press; the
-    // rest (releases, moves) it does not report, so they are never sent.
     void Report(const Key &key, QSystemTrayIcon::ActivationReason reason) {
         const auto found = FIcons.find(key);
         if (found == FIcons.end() || !found->second.Notify)
             return;
-        UINT mouse = 0;
-        switch (reason) {
-        case QSystemTrayIcon::Trigger:
-            mouse = WM_LBUTTONDOWN;
-            break;
-        case QSystemTrayIcon::DoubleClick:
-            mouse = WM_LBUTTONDBLCLK;
-            break;
-        case QSystemTrayIcon::Context:
-            mouse = WM_RBUTTONDOWN;
-            break;
-        default:
-            return;
-        }
-        PostMessage(key.first, found->second.CallbackMessage, static_cast<WPARAM>(key.second),
-                    static_cast<LPARAM>(mouse));
+        for (const UINT mouse : TrayMouseMessages(reason, FHost.value_or(TTrayHost::XEmbed)))
+            PostMessage(key.first, found->second.CallbackMessage, static_cast<WPARAM>(key.second),
+                        static_cast<LPARAM>(mouse));
     }
 
     std::map<Key, Entry> FIcons;
+    std::map<Key, QPointer<QMenu>> FMenus;
+    std::optional<TTrayHost> FHost;
 };
 
 TQtNotifyShell &QtShell() {
@@ -105,10 +128,32 @@ TNotifyShell *Installed = nullptr;
 
 } // namespace
 
+// Qt reports a left press, a left double click and a right press on an
+// XEmbed icon, and Activate and ContextMenu from a host; the rest (releases,
+// moves, the middle button) it does not report, so they are never sent.
+std::vector<UINT> TrayMouseMessages(int activationReason, TTrayHost host) {
+    switch (activationReason) {
+    case QSystemTrayIcon::Trigger:
+        if (host == TTrayHost::StatusNotifier)
+            return {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK};
+        return {WM_LBUTTONDOWN};
+    case QSystemTrayIcon::DoubleClick:
+        return {WM_LBUTTONDBLCLK};
+    case QSystemTrayIcon::Context:
+        return {WM_RBUTTONDOWN};
+    default:
+        return {};
+    }
+}
+
 TNotifyShell *SetNotifyShell(TNotifyShell *shell) {
     TNotifyShell *previous = Installed;
     Installed = shell;
     return previous;
+}
+
+void SetNotifyIconMenu(HWND hWnd, UINT uID, QMenu *menu) {
+    (Installed ? *Installed : static_cast<TNotifyShell &>(QtShell())).SetIconMenu(hWnd, uID, menu);
 }
 
 BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATA *data) {

@@ -2,7 +2,12 @@
 
 #include "Windows.h"
 
+class QMenu;
+
+#include <QMetaType>
+
 #include <cstddef>
+#include <vector>
 
 constexpr DWORD NIM_ADD = 0;
 constexpr DWORD NIM_MODIFY = 1;
@@ -37,14 +42,35 @@ static_assert(offsetof(NOTIFYICONDATA, szTip) == 24);
 // in lParam and uID in wParam.
 BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATA *data);
 
+// The menu of the icon known by hWnd and uID, for a host that draws an
+// icon's menu itself (a StatusNotifierItem host shows it on the right click
+// and tells the item nothing). An XEmbed tray reports the right press, and
+// the icon's owner opens the menu then. nullptr: no menu. It applies from
+// the icon's next NIM_ADD on.
+void SetNotifyIconMenu(HWND hWnd, UINT uID, QMenu *menu);
+
 // The shell behind Shell_NotifyIconA. The real one is built on
 // QSystemTrayIcon; tests install one of their own.
 class TNotifyShell {
 public:
     virtual ~TNotifyShell() = default;
     virtual BOOL NotifyIcon(DWORD message, const NOTIFYICONDATA &data) = 0;
+    virtual void SetIconMenu(HWND hWnd, UINT uID, QMenu *menu) = 0;
 };
 
 // Puts a shell in place and returns the one it replaces; nullptr puts the
 // real shell back. The caller keeps ownership of the shell it installs.
 TNotifyShell *SetNotifyShell(TNotifyShell *shell);
+
+// The two kinds of notification area. An XEmbed tray passes the mouse on
+// as it is; a StatusNotifierItem host keeps the clicks to itself and tells
+// the item only what they mean: Activate (its left click) and ContextMenu.
+enum class TTrayHost { XEmbed, StatusNotifier };
+Q_DECLARE_METATYPE(TTrayHost)
+
+// The mouse messages that a tray icon's report from Qt stands for on a
+// host of this kind, in the order they are posted. A host's Activate is
+// the user's way to open the program there, as the double click is on an
+// XEmbed tray, so it stands for the whole double click: a press, then the
+// second press.
+std::vector<UINT> TrayMouseMessages(int activationReason, TTrayHost host);

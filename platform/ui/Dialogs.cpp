@@ -1,11 +1,31 @@
 #include "Dialogs.h"
 
+#include "TApplication.h"
+#include "TForm.h"
+
+#include <QDialog>
+#include <QPointer>
+
 namespace {
 TMessageBoxHook &Hook() {
     static TMessageBoxHook hook;
     return hook;
 }
 } // namespace
+
+QWidget *DialogOwner() {
+    return Application ? Application->MainForm() : nullptr;
+}
+
+int ExecOwned(QDialog &dialog) {
+    QPointer<QWidget> owner = DialogOwner();
+    const int result = dialog.exec();
+    if (owner && owner->isVisible()) {
+        owner->raise();
+        owner->activateWindow();
+    }
+    return result;
+}
 
 void SetMessageBoxHook(TMessageBoxHook hook) {
     Hook() = std::move(hook);
@@ -14,10 +34,10 @@ void SetMessageBoxHook(TMessageBoxHook hook) {
 QMessageBox::StandardButton ShowMessageBox(const TMessageBoxRequest &request) {
     if (Hook())
         return Hook()(request);
-    QMessageBox box(request.Icon, request.Caption, request.Text, request.Buttons);
+    QMessageBox box(request.Icon, request.Caption, request.Text, request.Buttons, DialogOwner());
     box.setDefaultButton(request.DefaultButton);
     box.setEscapeButton(request.EscapeButton);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return static_cast<QMessageBox::StandardButton>(ExecOwned(box));
 }
 
 void ShowErrorDialog(const QString &text) {

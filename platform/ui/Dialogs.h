@@ -5,6 +5,19 @@
 
 #include <functional>
 
+class QDialog;
+class QWidget;
+
+// The window that every dialog of the program belongs to: the main window.
+// Owned, a dialog stays above it (also while it stays on top), opens on its
+// screen, and gives it the focus back when it closes.
+QWidget *DialogOwner();
+
+// Runs an owned dialog modally and returns its result; once it has closed,
+// the main window, when on screen, is active again with the focus where it
+// was, so that keys reach it without a click.
+int ExecOwned(QDialog &dialog);
+
 // A modal message box: caption, text, icon and buttons.
 struct TMessageBoxRequest {
     QString Caption;

@@ -1,10 +1,12 @@
 #include "TDialog.h"
 
+#include "Dialogs.h"
 #include "Exception.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 
 TDialog::TDialog(QWidget *parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -16,13 +18,50 @@ int TDialog::ShowModal() {
         throw Exception(QStringLiteral("Cannot make a visible window modal"));
     if (!FPlaced) {
         const QWidget *active = QApplication::activeWindow();
-        QScreen *screen = active ? active->screen() : QGuiApplication::primaryScreen();
-        const QRect area = screen->geometry();
-        move(area.left() + qMax(0, (area.width() - width()) / 2),
-             area.top() + qMax(0, (area.height() - height()) / 2));
+        const QWidget *near = active ? active : DialogOwner();
+        FCentreOn = (near ? near->screen() : QGuiApplication::primaryScreen())->geometry();
+        // The frame is known once the window manager has framed the box;
+        // until then the owner's frame, made by the same window manager, is
+        // the best guess of it.
+        const QWindow *owner = DialogOwner() ? DialogOwner()->windowHandle() : nullptr;
+        Centre(owner ? owner->frameMargins() : QMargins());
+        FCentring = true;
         FPlaced = true;
     }
-    return exec();
+    const int result = ExecOwned(*this);
+    FCentring = false;
+    return result;
+}
+
+// The first position centres the outer frame: half of the screen's size
+// less the window's outer size, never less than 0.
+void TDialog::Centre(const QMargins &frame) {
+    FCentredWith = frame;
+    const int outerWidth = width() + frame.left() + frame.right();
+    const int outerHeight = height() + frame.top() + frame.bottom();
+    move(FCentreOn.left() + qMax(0, (FCentreOn.width() - outerWidth) / 2),
+         FCentreOn.top() + qMax(0, (FCentreOn.height() - outerHeight) / 2));
+}
+
+void TDialog::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    if (QWindow *window = windowHandle())
+        window->installEventFilter(this);
+}
+
+// Once framed, a box being centred for the first time is centred again if
+// its frame turned out other than guessed.
+bool TDialog::eventFilter(QObject *watched, QEvent *event) {
+    if (FCentring && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        const QMargins frame = windowHandle()->frameMargins();
+        if (!frame.isNull() || FCentredWith.isNull()) {
+            FCentring = false;
+            if (frame != FCentredWith)
+                Centre(frame);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TDialog::keyPressEvent(QKeyEvent *event) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
+#include <QRect>
 
 // A fixed-size dialog form that is shown modally. The first showing in a run
-// centres it on the screen of the program's active window; later showings
+// centres its outer frame on the screen of the program's active window; later showings
 // put it back where the user left it.
 class TDialog : public QDialog {
     Q_OBJECT
@@ -15,9 +17,16 @@ public:
     int ShowModal();
 
 protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Esc closes a dialog only through a cancel button, and this has none.
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void Centre(const QMargins &frame);
+
     bool FPlaced = false;
+    bool FCentring = false;
+    QRect FCentreOn;
+    QMargins FCentredWith;
 };

@@ -55,6 +55,7 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     };
     const auto size = [](int value) { return std::clamp(value, 0, QWIDGETSIZE_MAX); };
     FBounds = QRect(QPoint(edge(left), edge(top)), ClampedSize(QSize(size(width), size(height))));
+    FSettleTries = SettleTries;
     ApplyBounds();
 }
 
@@ -65,8 +66,11 @@ void TForm::SetConstraints(const TSizeConstraints &constraints) {
     ApplyBounds();
 }
 
+// While the window manager has not yet put the shown window where it was
+// asked to, its geometry says nothing about the bounds: they are the ones
+// asked for.
 QRect TForm::Bounds() const {
-    return isVisible() ? frameGeometry() : FBounds;
+    return isVisible() && FSettleTries == 0 ? frameGeometry() : FBounds;
 }
 
 QMargins TForm::FrameMargins() const {
@@ -98,10 +102,25 @@ void TForm::ApplyBounds() {
 }
 
 // When the window manager frames the window, the frame's size becomes known
-// and the outer bounds asked for are applied again with it.
-void TForm::TrackFrame() {
-    if (FrameMargins() != FFrame)
+// and the outer bounds asked for are applied again with it. The window
+// manager may also place the window its own way before it knows the frame
+// (keeping it inside the screen, say): until the window's own reports show
+// the outer bounds asked for, they are asked for again, a few times at most,
+// so that a window manager that will not have them is not fought for ever.
+// A report that matches settles the window; its later moves and resizes are
+// the user's.
+void TForm::TrackFrame(bool reported) {
+    if (FrameMargins() != FFrame) {
+        FSettleTries = SettleTries;
         ApplyBounds();
+    } else if (reported && FSettleTries > 0 && isVisible()) {
+        if (frameGeometry() == FBounds) {
+            FSettleTries = 0;
+        } else {
+            --FSettleTries;
+            ApplyBounds();
+        }
+    }
     if (isVisible() && OnBoundsChanged)
         Dispatch([this] { OnBoundsChanged(this); });
 }
@@ -117,6 +136,7 @@ void TForm::SetFormStyle(TFormStyle style) {
 }
 
 void TForm::Show() {
+    FSettleTries = SettleTries;
     ApplyBounds();
     // A window that was minimised comes back in its normal state. Leaving
     // that state maps the window at once, so on X11 it is shown first: Qt
@@ -168,19 +188,22 @@ void TForm::closeEvent(QCloseEvent *event) {
 }
 
 void TForm::hideEvent(QHideEvent *event) {
-    // Shown again, the window comes back where it was.
-    FBounds = frameGeometry();
+    // Shown again, the window comes back where it was; one not yet placed
+    // as asked keeps the bounds asked for.
+    if (FSettleTries == 0)
+        FBounds = frameGeometry();
     QMainWindow::hideEvent(event);
 }
 
+// Spontaneous events are the window system's reports of where the window is.
 void TForm::moveEvent(QMoveEvent *event) {
     QMainWindow::moveEvent(event);
-    TrackFrame();
+    TrackFrame(event->spontaneous());
 }
 
 void TForm::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
-    TrackFrame();
+    TrackFrame(event->spontaneous());
 }
 
 void TForm::SetSkipTaskbar(bool skip) {
@@ -209,7 +232,7 @@ bool TForm::eventFilter(QObject *watched, QEvent *event) {
     if (watched == FWatched && event->type() == QEvent::Expose && windowHandle() &&
         windowHandle()->isExposed()) {
         // The frame can change without the window moving: check it here too.
-        TrackFrame();
+        TrackFrame(true);
         if (FSkipTaskbarPending) {
             FSkipTaskbarPending = false;
             SendWindowStates();
@@ -222,8 +245,12 @@ bool TForm::eventFilter(QObject *watched, QEvent *event) {
 // window, which the window manager carries out.
 void TForm::SendWindowStates() {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    // The native window in use now: after a re-creation the widget's own
+    // winId() can still name the destroyed one until Qt next updates it.
+    const QWindow *window = windowHandle();
+    if (!x11 || !x11->connection() || !window)
         return;
+    const auto target = static_cast<xcb_window_t>(window->winId());
     xcb_connection_t *connection = x11->connection();
     const auto atom = [connection](const char *name) {
         xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
@@ -243,7 +270,7 @@ void TForm::SendWindowStates() {
         xcb_client_message_event_t message{};
         message.response_type = XCB_CLIENT_MESSAGE;
         message.format = 32;
-        message.window = static_cast<xcb_window_t>(winId());
+        message.window = target;
         message.type = state;
         message.data.data32[0] = on ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
         message.data.data32[1] = which;

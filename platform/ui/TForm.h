@@ -117,13 +117,17 @@ private:
     QSize ClampedSize(QSize size) const;
     QMargins FrameMargins() const;
     void ApplyBounds();
-    void TrackFrame();
+    void TrackFrame(bool reported);
     void ApplyConstraints();
     void WatchNativeWindow();
     void SendWindowStates();
 
     QRect FBounds;
     QMargins FFrame;
+    // How many more times the bounds are asked for while the window manager
+    // has not yet placed the shown window as asked; 0 once it has.
+    static constexpr int SettleTries = 4;
+    int FSettleTries = 0;
     TSizeConstraints FConstraints;
     TFormStyle FFormStyle = fsNormal;
     bool FActivated = false;

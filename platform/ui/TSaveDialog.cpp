@@ -1,5 +1,7 @@
 #include "TSaveDialog.h"
 
+#include "Dialogs.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -88,9 +90,9 @@ bool TSaveDialog::Execute() {
             return false;
         chosen = ResolveTypedName(*answer, request.Directory, FDefaultExt);
     } else {
-        QFileDialog dialog(QApplication::activeWindow());
+        QFileDialog dialog(DialogOwner());
         Setup(dialog, request);
-        if (dialog.exec() != QDialog::Accepted)
+        if (ExecOwned(dialog) != QDialog::Accepted)
             return false;
         const QStringList files = dialog.selectedFiles();
         if (files.isEmpty() || files.first().isEmpty())

@@ -23,7 +23,17 @@ public:
         return message < 3 ? Answers[message] : 0;
     }
 
+    void SetIconMenu(HWND hWnd, UINT uID, QMenu *menu) override {
+        Menus.push_back({hWnd, uID, menu});
+    }
+
+    struct MenuCall {
+        HWND Window;
+        UINT ID;
+        QMenu *Menu;
+    };
     std::vector<Call> Calls;
+    std::vector<MenuCall> Menus;
     BOOL Answers[3] = {1, 1, 1}; // NIM_ADD, NIM_MODIFY, NIM_DELETE
 
 private:

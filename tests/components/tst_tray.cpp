@@ -254,6 +254,24 @@ private slots:
         QVERIFY(shell->Calls.empty());
     }
 
+    // A host that draws the menu itself is told which menu belongs to the
+    // icon, and that none does once it is taken away.
+    void thePopupMenuIsOfferedToTheShell() {
+        TRecordingMenu menu(nullptr);
+        TTRAY first(nullptr);
+        TTRAY tray(nullptr);
+        tray.SetPopupmenu(&menu);
+        tray.SetPopupmenu(nullptr);
+        QCOMPARE(shell->Menus.size(), 2u);
+        for (const auto &call : shell->Menus) {
+            QCOMPARE(call.Window, tray.WindowHandle());
+            QCOMPARE(call.ID, UINT(tray.IconID()));
+        }
+        QCOMPARE(shell->Menus[0].Menu, menu.Menu());
+        QCOMPARE(shell->Menus[1].Menu, static_cast<QMenu *>(nullptr));
+        QVERIFY(shell->Calls.empty());
+    }
+
     void unassignedEventsAndNoMenuDoNothing() {
         TTRAY tray(nullptr);
         for (LPARAM m : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN})

@@ -4,11 +4,13 @@
 #include "ovandle.h"
 
 #include "Dialogs.h"
+#include "ShellAPI.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QMenu>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 
@@ -96,6 +98,52 @@ private slots:
             QCOMPARE(shell->Calls.back().Message, NIM_DELETE);
             QCOMPARE(QRect(Form1->Left(), Form1->Top(), Form1->Width(), Form1->Height()), bounds);
         }
+    }
+
+    // What each kind of tray reports for the user's gestures, as the shell
+    // turns Qt's reports into mouse messages, and whether it brings the
+    // window back.
+    void eachTraysGestureBringsTheWindowBack_data() {
+        QTest::addColumn<TTrayHost>("host");
+        QTest::addColumn<QList<int>>("reports");
+        QTest::addColumn<bool>("restored");
+        const int trigger = QSystemTrayIcon::Trigger;
+        const int doubleClick = QSystemTrayIcon::DoubleClick;
+        const int context = QSystemTrayIcon::Context;
+        const int middle = QSystemTrayIcon::MiddleClick;
+        QTest::newRow("XEmbed double click")
+            << TTrayHost::XEmbed << QList<int>{trigger, doubleClick} << true;
+        QTest::newRow("XEmbed single click") << TTrayHost::XEmbed << QList<int>{trigger} << false;
+        QTest::newRow("XEmbed right click") << TTrayHost::XEmbed << QList<int>{context} << false;
+        QTest::newRow("host's Activate")
+            << TTrayHost::StatusNotifier << QList<int>{trigger} << true;
+        QTest::newRow("host's ContextMenu")
+            << TTrayHost::StatusNotifier << QList<int>{context} << false;
+        QTest::newRow("host's SecondaryActivate")
+            << TTrayHost::StatusNotifier << QList<int>{middle} << false;
+    }
+
+    void eachTraysGestureBringsTheWindowBack() {
+        QFETCH(TTrayHost, host);
+        QFETCH(QList<int>, reports);
+        QFETCH(bool, restored);
+        // The right click opens the tray menu; it is closed again at once.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        closer.start(50);
+        const QRect bounds = Form1->Bounds();
+        Minimise();
+        for (const int reason : reports)
+            for (const UINT mouse : TrayMouseMessages(reason, host))
+                SendMessage(Form1->TRAY1->WindowHandle(), WM_TRAYICON, 0, mouse);
+        QCOMPARE(Form1->isVisible(), restored);
+        QCOMPARE(Form1->TRAY1->Visible(), !restored);
+        QVERIFY(Form1->SkipTaskbar());
+        if (restored)
+            QCOMPARE(Form1->Bounds(), bounds);
     }
 
     void singleLeftPressOnTheIconDoesNothing() {

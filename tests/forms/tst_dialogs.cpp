@@ -1,0 +1,118 @@
+#include "../components/RecordingShell.h"
+#include "Dialogs.h"
+#include "TApplication.h"
+#include "TSaveDialog.h"
+#include "Unit1.h"
+#include "ovandle.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+// Every dialog belongs to the main window, and the main window has the focus
+// again once it closes.
+class TestDialogs : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TRecordingShell> shell;
+    std::unique_ptr<TApplication> application;
+    QTemporaryDir data;
+
+    // Runs a command that opens a modal dialog; records the dialog's owner
+    // and closes the dialog. Returns the owner, or nullptr when none opened.
+    static QWidget *OwnerOfDialogOpenedBy(const std::function<void()> &command) {
+        QPointer<QWidget> owner;
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || seen)
+                return;
+            seen = true;
+            owner = modal->parentWidget();
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+        });
+        poll.start(20);
+        command();
+        return seen ? owner.data() : nullptr;
+    }
+
+private slots:
+    void init() {
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
+        shell = std::make_unique<TRecordingShell>();
+        application = std::make_unique<TApplication>();
+        Form1 = new TForm1;
+        Application->SetMainForm(Form1);
+        ovandleabout = new Tovandleabout(Form1);
+        Form1->Show();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+    }
+
+    void cleanup() {
+        SetSaveDialogHook({});
+        delete ovandleabout;
+        ovandleabout = nullptr;
+        delete Form1;
+        Form1 = nullptr;
+        application.reset();
+        shell.reset();
+    }
+
+    void dialogsBelongToTheMainWindowAndGiveTheFocusBack_data() {
+        QTest::addColumn<int>("which");
+        QTest::newRow("About from the Help menu") << 0;
+        QTest::newRow("About from the tray menu") << 1;
+        QTest::newRow("the export dialog") << 2;
+        QTest::newRow("File I/O error.") << 3;
+        QTest::newRow("the error box") << 4;
+    }
+
+    void dialogsBelongToTheMainWindowAndGiveTheFocusBack() {
+        QFETCH(int, which);
+        const QString unwritable = data.filePath(QStringLiteral("missing/folder/out.txt"));
+        const std::function<void()> commands[] = {
+            [] { Form1->About3->Click(); },
+            [] { Form1->About1->Click(); },
+            [] { Form1->ExporttoaTextFile1->Click(); },
+            [&] {
+                SetSaveDialogHook([&](const TSaveDialogRequest &) { return unwritable; });
+                Form1->ExporttoaTextFile1->Click();
+            },
+            [] { Application->ShowException(std::runtime_error("Failed")); },
+        };
+        QWidget *owner = OwnerOfDialogOpenedBy(commands[which]);
+        QCOMPARE(owner, static_cast<QWidget *>(Form1));
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(Form1));
+    }
+
+    // While the window is in the tray, About still opens, and closing it
+    // neither brings the window back nor ends the program.
+    void aboutFromTheTrayWhileTheWindowIsHidden() {
+        TWMSysCommand message;
+        message.CmdType = SC_MINIMIZE;
+        Form1->WMSyscommand(message);
+        QVERIFY(!Form1->isVisible());
+        bool quit = false;
+        QMetaObject::Connection onQuit =
+            connect(qApp, &QCoreApplication::aboutToQuit, [&] { quit = true; });
+        QCOMPARE(OwnerOfDialogOpenedBy([] { Form1->About1->Click(); }),
+                 static_cast<QWidget *>(Form1));
+        QTest::qWait(50);
+        disconnect(onQuit);
+        QVERIFY(!quit);
+        QVERIFY(!Form1->isVisible());
+        QVERIFY(Form1->TRAY1->Visible());
+    }
+};
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"
