@@ -172,8 +172,9 @@ fi
 # Restarts with the window moved away from the corner and Stay On Top off:
 # the window manager is held up for a while right after each start, so that
 # it frames the window before, during or after the program's first steps.
-# Not yet on kwin: there the window still comes back a title bar's height
-# too high after about half of these restarts, an open fault.
+# Not yet on kwin, an open fault: there a restart can still bring the window
+# back a title bar's height too high (after Stay On Top was switched off) or
+# that much taller (with it on), depending on how long kwin is held.
 if [ "$desktop" != kwin ]; then
     toggle_stay_on_top
     xdotool windowmove "$win" 300 200
