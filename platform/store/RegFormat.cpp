@@ -384,13 +384,11 @@ void Reader::ValueLine(QByteArrayView line) {
         type = REG_SZ;
     } else if (rest.startsWith("dword:")) {
         const QByteArrayView digits = rest.sliced(6);
-        bool ok = false;
-        const uint number = digits.size() >= 1 && digits.size() <= 8 ? digits.toUInt(&ok, 16) : 0;
-        if (!ok || digits.startsWith('+') || digits.startsWith('-'))
+        std::optional<QByteArray> bytes = RegFormat::DwordBytes(digits);
+        if (!bytes)
             Fail(QStringLiteral("a dword needs 1 to 8 hex digits"));
         type = REG_DWORD;
-        for (int i = 0; i < 4; ++i)
-            data += static_cast<char>((number >> (8 * i)) & 0xFF);
+        data = *std::move(bytes);
     } else if (rest.startsWith("hex:")) {
         type = REG_BINARY;
         data = HexBytes(rest.sliced(4));
@@ -659,6 +657,17 @@ int HexDigit(char c) {
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+std::optional<QByteArray> DwordBytes(QByteArrayView digits) {
+    bool ok = false;
+    const uint number = digits.size() >= 1 && digits.size() <= 8 ? digits.toUInt(&ok, 16) : 0;
+    if (!ok || digits.startsWith('+') || digits.startsWith('-'))
+        return std::nullopt;
+    QByteArray data;
+    for (int i = 0; i < 4; ++i)
+        data += static_cast<char>((number >> (8 * i)) & 0xFF);
+    return data;
 }
 
 std::optional<QByteArray> HexBytes(QByteArrayView list) {

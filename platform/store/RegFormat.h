@@ -47,6 +47,9 @@ bool WriteAll(QIODevice &out, QByteArrayView bytes);
 
 // The value of one hex digit; -1 for any other character.
 int HexDigit(char c);
+// A dword of 1 to 8 hex digits as its 4 bytes, least significant first.
+// Nothing when the digits are not such a number.
+std::optional<QByteArray> DwordBytes(QByteArrayView digits);
 // Comma-separated bytes of one or two hex digits, as the registry's hex
 // values are written; spaces around them and a comma after the last one
 // (before a joined continuation) are allowed. Nothing when the list is not

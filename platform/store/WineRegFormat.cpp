@@ -203,13 +203,11 @@ void Reader::ValueLine(QByteArrayView first, const QList<QByteArray> &lines, qsi
             Fail(QStringLiteral("unexpected characters after the text"));
     } else if (rest.startsWith("dword:")) {
         const QByteArrayView digits = QByteArrayView(rest).sliced(6);
-        bool ok = false;
-        const uint number = digits.size() >= 1 && digits.size() <= 8 ? digits.toUInt(&ok, 16) : 0;
-        if (!ok || digits.startsWith('+') || digits.startsWith('-'))
+        std::optional<QByteArray> bytes = RegFormat::DwordBytes(digits);
+        if (!bytes)
             Fail(QStringLiteral("a dword needs 1 to 8 hex digits"));
         type = REG_DWORD;
-        for (int i = 0; i < 4; ++i)
-            data += static_cast<char>((number >> (8 * i)) & 0xFF);
+        data = *std::move(bytes);
     } else if (rest.startsWith("hex:") || rest.startsWith("hex(")) {
         type = REG_BINARY;
         qsizetype start = 4;

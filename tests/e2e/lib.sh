@@ -149,3 +149,19 @@ outer_bounds() {
     read -r l r t b < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
     echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
 }
+
+# No X client call may hang the test: each is given 10 seconds.
+xdotool() { timeout 10 "$(type -P xdotool)" "$@"; }
+xprop() { timeout 10 "$(type -P xprop)" "$@"; }
+xwininfo() { timeout 10 "$(type -P xwininfo)" "$@"; }
+import() { timeout 10 "$(type -P import)" "$@"; }
+
+# Waits up to 5 s for a command to succeed.
+until_ok() {
+    local i
+    for ((i = 0; i < 50; i++)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}

@@ -10,12 +10,6 @@ mkdir -p "$artifacts"
 failures=0
 passes=0
 
-# No X client call may hang the test: each is given 10 seconds.
-xdotool() { timeout 10 "$(type -P xdotool)" "$@"; }
-xprop() { timeout 10 "$(type -P xprop)" "$@"; }
-xwininfo() { timeout 10 "$(type -P xwininfo)" "$@"; }
-import() { timeout 10 "$(type -P import)" "$@"; }
-
 source "$(dirname "$0")/lib.sh"
 
 check() { # description command...
@@ -29,16 +23,6 @@ check() { # description command...
         failures=$((failures + 1))
         import -window root "$artifacts/tray-failure-$failures.png" 2>/dev/null || true
     fi
-}
-
-# Waits up to 5 s for a command to succeed.
-until_ok() {
-    local i
-    for ((i = 0; i < 50; i++)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
 }
 
 start_x 1024 768
