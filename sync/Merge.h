@@ -1,0 +1,47 @@
+#pragma once
+
+#include "SyncData.h"
+
+// The three-way merge that decides every change of a sync: the last synced
+// copy, the window's lists now and the server's lists now. Pure functions:
+// no network, no files, no widgets.
+namespace Sync {
+
+// What the server must be told, and what both sides hold afterwards.
+struct PlannedTask {
+    SyncedTask Task;    // Uid empty: a new VTODO the engine creates (it picks
+                        // the UID and Href); otherwise Href/ETag as known
+    bool Put = false;   // text or place changed: PUT it (If-Match the ETag,
+                        // or If-None-Match * for a new one)
+};
+struct PlannedList {
+    SyncedList List;    // Url empty: a new collection the engine creates
+    bool Rename = false; // PROPPATCH the display name
+    QList<PlannedTask> Tasks; // the open tasks afterwards, in order
+};
+struct SyncPlan {
+    // What the window shows afterwards, in order.
+    QList<LocalList> Window;
+    // The lists on the server afterwards, one for each of Window's, same order.
+    QList<PlannedList> Lists;
+    // Tasks to mark COMPLETED on the server (deleted in the window).
+    QList<SyncedTask> Complete;
+    // Collections to delete (deleted in the window, unchanged on the server).
+    QList<SyncedList> DeleteLists;
+};
+
+// Base: the last synced copy. Window: the lists now. Server: the collections
+// now. TrustMissing: whether something of Base missing on the server means
+// it was deleted there; the engine passes false when the whole account looks
+// emptied, the sync token was refused or the server is another one, and the
+// merge then uploads again instead.
+SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
+                  const QList<RemoteList> &Server, bool TrustMissing);
+
+// The same rules on the window's side only: the lists a sync started from
+// (Base), the window's lists now (Mine) and what the sync left (Theirs).
+// Used when the user changed the lists while a sync ran.
+QList<LocalList> MergeLocal(const QList<LocalList> &Base, const QList<LocalList> &Mine,
+                            const QList<LocalList> &Theirs);
+
+} // namespace Sync

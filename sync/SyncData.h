@@ -1,0 +1,73 @@
+#pragma once
+
+#include "AnsiString.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// What the sync with a CalDAV server works on: the window's lists as they
+// are, the server's task lists as they are, and what both held after the
+// last sync that ended well. Plain values: they cross threads by copy.
+namespace Sync {
+
+// A list as the window holds it: its name and its tasks' texts, in order.
+struct LocalList {
+    AnsiString Name;
+    QList<AnsiString> Tasks;
+    friend bool operator==(const LocalList &, const LocalList &) = default;
+};
+
+// One VTODO on the server.
+struct RemoteTask {
+    QString Uid;
+    QString Href;    // the resource's path on the server
+    QString ETag;
+    QString Summary; // the task's text
+    std::optional<qint64> SortOrder; // X-APPLE-SORT-ORDER
+    bool Open = true; // false when COMPLETED or CANCELLED
+};
+
+// One calendar collection that holds VTODOs.
+struct RemoteList {
+    QString Url; // the collection's path on the server
+    QString Name; // its display name
+    QString SyncToken;
+    QString CTag;
+    QList<RemoteTask> Tasks; // open and closed, in no particular order
+};
+
+// A task as both sides held it after the last sync.
+struct SyncedTask {
+    QString Uid;
+    QString Href;
+    QString ETag;
+    AnsiString Text;  // the window's bytes
+    QString Summary;  // the server's text for it (differs for bytes that are not UTF-8)
+    qint64 SortOrder = 0;
+};
+
+struct SyncedList {
+    QString Url;
+    AnsiString Name;
+    QString DisplayName;
+    QString SyncToken;
+    QString CTag;
+    QList<SyncedTask> Tasks; // the open tasks, in the window's order
+};
+
+// Everything the sync remembers between runs, kept in a file of its own
+// beside the store (never in the store).
+struct SyncState {
+    QUrl Server;   // the address the user gave
+    QString User;
+    QString HomeUrl; // the calendar home found on the server, empty before the first sync
+    QDateTime LastSync;  // UTC; invalid before the first sync that ended well
+    QString LastError;   // empty after a sync that ended well
+    QList<SyncedList> Lists;
+};
+
+} // namespace Sync
