@@ -152,9 +152,9 @@ SyncState ReadState(const QString &Path) {
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
         Damaged(Path, QStringLiteral("%1 at byte %2").arg(error.errorString()).arg(error.offset));
-    const Fields fields(document.object(), QStringLiteral("the file"), Path);
     if (!document.isObject())
         Damaged(Path, QStringLiteral("it is not a JSON object"));
+    const Fields fields(document.object(), QStringLiteral("the file"), Path);
     const qint64 version = fields.Integer(QStringLiteral("version"));
     if (version != Version)
         Damaged(Path, QStringLiteral("its version %1 is not %2, the one this Plenwick writes")
