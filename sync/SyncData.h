@@ -48,6 +48,7 @@ struct SyncedTask {
     AnsiString Text;  // the window's bytes
     QString Summary;  // the server's text for it (differs for bytes that are not UTF-8)
     qint64 SortOrder = 0;
+    friend bool operator==(const SyncedTask &, const SyncedTask &) = default;
 };
 
 struct SyncedList {
@@ -57,6 +58,7 @@ struct SyncedList {
     QString SyncToken;
     QString CTag;
     QList<SyncedTask> Tasks; // the open tasks, in the window's order
+    friend bool operator==(const SyncedList &, const SyncedList &) = default;
 };
 
 // Everything the sync remembers between runs, kept in a file of its own
@@ -68,6 +70,7 @@ struct SyncState {
     QDateTime LastSync;  // UTC; invalid before the first sync that ended well
     QString LastError;   // empty after a sync that ended well
     QList<SyncedList> Lists;
+    friend bool operator==(const SyncState &, const SyncState &) = default;
 };
 
 } // namespace Sync

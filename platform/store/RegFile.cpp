@@ -266,6 +266,12 @@ QString RegFile::DataFolder() {
     return base + QStringLiteral("/plenwick");
 }
 
+void RegFile::ReplaceAtomically(const QString &path, const QByteArray &bytes) {
+    WriteAtomically(path, [&](QIODevice &out) {
+        return RegFormat::WriteAll(out, bytes) ? QString() : out.errorString();
+    });
+}
+
 std::unique_ptr<RegKey> RegFile::Load(const QList<AnsiString> &leaveOut, bool *leftOut) const {
     if (leftOut)
         *leftOut = false;

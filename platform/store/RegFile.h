@@ -21,6 +21,12 @@ public:
 
     // $XDG_DATA_HOME/plenwick, by default ~/.local/share/plenwick.
     static QString DataFolder();
+    // Replaces the file at path with bytes the way the store is saved:
+    // through a temporary file flushed to disk, renamed over the old one,
+    // the folder flushed after; readable by its owner only; its folder
+    // created when missing. For the program's files beside the store. A
+    // failure raises ERegistryException naming the file and the reason.
+    static void ReplaceAtomically(const QString &path, const QByteArray &bytes);
 
     const QString &Path() const { return FPath; }
     const AnsiString &RootName() const { return FRootName; }

@@ -1,0 +1,204 @@
+#include "SyncStateFile.h"
+
+#include "Exception.h"
+#include "RegFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+// The file is a JSON object:
+//   {"version": 1, "server": URL, "user": ..., "home": URL,
+//    "lastSync": ISO 8601 UTC or "", "lastError": ...,
+//    "lists": [{"url", "name" (base64 bytes), "displayName", "syncToken",
+//               "ctag", "tasks": [{"uid", "href", "etag", "text" (base64
+//               bytes), "summary", "sortOrder" (integer)}]}]}
+// Names and texts are the window's bytes, which need not be UTF-8, hence
+// base64.
+namespace Sync {
+
+namespace {
+
+constexpr int Version = 1;
+
+// A file that cannot be taken as the sync's state.
+[[noreturn]] void Damaged(const QString &path, const QString &reason) {
+    throw Exception(QStringLiteral("The sync's state in '%1' cannot be read: %2").arg(path, reason));
+}
+
+// Reads the fields of one JSON object, checking each one's type.
+class Fields {
+public:
+    Fields(const QJsonValue &value, QString where, const QString &path)
+        : FWhere(std::move(where)), FPath(path) {
+        if (!value.isObject())
+            Damaged(FPath, QStringLiteral("%1 is not an object").arg(FWhere));
+        FObject = value.toObject();
+    }
+    QString String(const QString &key) const {
+        const QJsonValue value = FObject.value(key);
+        if (!value.isString())
+            Wrong(key, QStringLiteral("a string"));
+        return value.toString();
+    }
+    QByteArray Bytes(const QString &key) const {
+        const auto decoded = QByteArray::fromBase64Encoding(
+            String(key).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            Wrong(key, QStringLiteral("base64"));
+        return *decoded;
+    }
+    qint64 Integer(const QString &key) const {
+        const QJsonValue value = FObject.value(key);
+        const qint64 integer = value.toInteger();
+        if (!value.isDouble() || QJsonValue(integer) != value)
+            Wrong(key, QStringLiteral("an integer"));
+        return integer;
+    }
+    QJsonArray Array(const QString &key) const {
+        const QJsonValue value = FObject.value(key);
+        if (!value.isArray())
+            Wrong(key, QStringLiteral("an array"));
+        return value.toArray();
+    }
+
+private:
+    [[noreturn]] void Wrong(const QString &key, const QString &what) const {
+        Damaged(FPath, QStringLiteral("\"%1\" of %2 is not %3").arg(key, FWhere, what));
+    }
+
+    QJsonObject FObject;
+    QString FWhere;
+    const QString &FPath;
+};
+
+QString Base64(const QByteArray &bytes) {
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+// An address as it may be kept: never with a password in it.
+QString WithoutPassword(const QString &address) {
+    const QUrl url(address);
+    return url.password().isEmpty() ? address : url.adjusted(QUrl::RemovePassword).toString();
+}
+
+QJsonObject TaskObject(const SyncedTask &task) {
+    return {{QStringLiteral("uid"), task.Uid},
+            {QStringLiteral("href"), task.Href},
+            {QStringLiteral("etag"), task.ETag},
+            {QStringLiteral("text"), Base64(task.Text)},
+            {QStringLiteral("summary"), task.Summary},
+            {QStringLiteral("sortOrder"), task.SortOrder}};
+}
+
+QJsonObject ListObject(const SyncedList &list) {
+    QJsonArray tasks;
+    for (const SyncedTask &task : list.Tasks)
+        tasks.append(TaskObject(task));
+    return {{QStringLiteral("url"), list.Url},
+            {QStringLiteral("name"), Base64(list.Name)},
+            {QStringLiteral("displayName"), list.DisplayName},
+            {QStringLiteral("syncToken"), list.SyncToken},
+            {QStringLiteral("ctag"), list.CTag},
+            {QStringLiteral("tasks"), tasks}};
+}
+
+SyncedTask ReadTask(const QJsonValue &value, const QString &where, const QString &path) {
+    const Fields fields(value, where, path);
+    SyncedTask task;
+    task.Uid = fields.String(QStringLiteral("uid"));
+    task.Href = fields.String(QStringLiteral("href"));
+    task.ETag = fields.String(QStringLiteral("etag"));
+    task.Text = fields.Bytes(QStringLiteral("text"));
+    task.Summary = fields.String(QStringLiteral("summary"));
+    task.SortOrder = fields.Integer(QStringLiteral("sortOrder"));
+    return task;
+}
+
+SyncedList ReadList(const QJsonValue &value, const QString &where, const QString &path) {
+    const Fields fields(value, where, path);
+    SyncedList list;
+    list.Url = fields.String(QStringLiteral("url"));
+    list.Name = fields.Bytes(QStringLiteral("name"));
+    list.DisplayName = fields.String(QStringLiteral("displayName"));
+    list.SyncToken = fields.String(QStringLiteral("syncToken"));
+    list.CTag = fields.String(QStringLiteral("ctag"));
+    const QJsonArray tasks = fields.Array(QStringLiteral("tasks"));
+    for (qsizetype i = 0; i < tasks.size(); ++i)
+        list.Tasks.append(ReadTask(tasks[i], QStringLiteral("task %1 of %2").arg(i).arg(where), path));
+    return list;
+}
+
+} // namespace
+
+QString StateFilePath() {
+    return RegFile::DataFolder() + QStringLiteral("/sync-state.json");
+}
+
+SyncState ReadState(const QString &Path) {
+    QFile file(Path);
+    if (!file.exists())
+        return {};
+    if (QFileInfo(Path).isDir())
+        Damaged(Path, QStringLiteral("it is a folder"));
+    if (!file.open(QIODevice::ReadOnly))
+        Damaged(Path, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        Damaged(Path, file.errorString());
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        Damaged(Path, QStringLiteral("%1 at byte %2").arg(error.errorString()).arg(error.offset));
+    if (!document.isObject())
+        Damaged(Path, QStringLiteral("it is not a JSON object"));
+    const Fields fields(document.object(), QStringLiteral("the file"), Path);
+    const qint64 version = fields.Integer(QStringLiteral("version"));
+    if (version != Version)
+        Damaged(Path, QStringLiteral("its version %1 is not %2, the one this Plenwick writes")
+                          .arg(version)
+                          .arg(Version));
+    SyncState state;
+    state.Server = QUrl(WithoutPassword(fields.String(QStringLiteral("server"))));
+    state.User = fields.String(QStringLiteral("user"));
+    state.HomeUrl = WithoutPassword(fields.String(QStringLiteral("home")));
+    const QString lastSync = fields.String(QStringLiteral("lastSync"));
+    if (!lastSync.isEmpty()) {
+        state.LastSync = QDateTime::fromString(lastSync, Qt::ISODateWithMs);
+        if (!state.LastSync.isValid())
+            Damaged(Path, QStringLiteral("\"lastSync\" is not a date and time"));
+        state.LastSync = state.LastSync.toUTC();
+    }
+    state.LastError = fields.String(QStringLiteral("lastError"));
+    const QJsonArray lists = fields.Array(QStringLiteral("lists"));
+    for (qsizetype i = 0; i < lists.size(); ++i)
+        state.Lists.append(ReadList(lists[i], QStringLiteral("list %1").arg(i), Path));
+    return state;
+}
+
+void WriteState(const QString &Path, const SyncState &State) {
+    QJsonArray lists;
+    for (const SyncedList &list : State.Lists)
+        lists.append(ListObject(list));
+    const QJsonObject root{
+        {QStringLiteral("version"), Version},
+        {QStringLiteral("server"), WithoutPassword(State.Server.toString())},
+        {QStringLiteral("user"), State.User},
+        {QStringLiteral("home"), WithoutPassword(State.HomeUrl)},
+        {QStringLiteral("lastSync"),
+         State.LastSync.isValid() ? State.LastSync.toUTC().toString(Qt::ISODateWithMs) : QString()},
+        {QStringLiteral("lastError"), State.LastError},
+        {QStringLiteral("lists"), lists}};
+    RegFile::ReplaceAtomically(Path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+}
+
+void RemoveState(const QString &Path) {
+    QFile file(Path);
+    if (file.exists() && !file.remove())
+        throw Exception(QStringLiteral("The sync's state '%1' cannot be removed: %2")
+                            .arg(Path, file.errorString()));
+}
+
+} // namespace Sync

@@ -1,0 +1,597 @@
+#include "Alignment.h"
+#include "Merge.h"
+#include "SortOrder.h"
+
+#include <QHash>
+#include <QSet>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace Sync;
+
+namespace {
+
+using Texts = QList<AnsiString>;
+using Window = QList<LocalList>;
+using Base = QList<SyncedList>;
+using Server = QList<RemoteList>;
+using SortOrders = QList<std::optional<qint64>>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Window)
+Q_DECLARE_METATYPE(Base)
+Q_DECLARE_METATYPE(Server)
+Q_DECLARE_METATYPE(SortOrders)
+
+namespace Sync {
+// How QCOMPARE shows a list: Name[task|task|...].
+char *toString(const LocalList &list) {
+    QByteArray text = list.Name + '[' + list.Tasks.join('|') + ']';
+    return qstrdup(text.constData());
+}
+} // namespace Sync
+
+namespace {
+
+// ---- Lists as the tests write them ------------------------------------------
+
+LocalList Local(const AnsiString &name, const Texts &tasks) {
+    return {name, tasks};
+}
+
+// A list as the last sync left it: task n has the UID "<url>#n" and the sort
+// order a sync lays out.
+SyncedList Synced(const QString &url, const AnsiString &name, const Texts &texts) {
+    SyncedList list{url, name, QString::fromUtf8(name), {}, {}, {}};
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString uid = url + QLatin1Char('#') + QString::number(i);
+        list.Tasks.append({uid, uid + QStringLiteral(".ics"), QStringLiteral("\"1\""), texts[i],
+                           QString::fromUtf8(texts[i]), SortOrderStep * (i + 1)});
+    }
+    return list;
+}
+
+// The server's copy of a synced list, unchanged.
+RemoteList Remote(const SyncedList &list) {
+    RemoteList remote{list.Url, list.DisplayName, {}, {}, {}};
+    for (const SyncedTask &task : list.Tasks)
+        remote.Tasks.append({task.Uid, task.Href, task.ETag, task.Summary, task.SortOrder, true});
+    return remote;
+}
+
+LocalList Shown(const SyncedList &list) {
+    LocalList local{list.Name, {}};
+    for (const SyncedTask &task : list.Tasks)
+        local.Tasks.append(task.Text);
+    return local;
+}
+
+// What another client does to the server's copy; i is the task's index.
+RemoteList Edited(RemoteList list, int i, const QString &text) {
+    list.Tasks[i].Summary = text;
+    list.Tasks[i].ETag = QStringLiteral("\"phone\"");
+    return list;
+}
+RemoteList Completed(RemoteList list, int i) {
+    list.Tasks[i].Open = false;
+    list.Tasks[i].ETag = QStringLiteral("\"phone\"");
+    return list;
+}
+RemoteList Removed(RemoteList list, int i) {
+    list.Tasks.removeAt(i);
+    return list;
+}
+RemoteList Added(RemoteList list, const QString &text, std::optional<qint64> sortOrder) {
+    const QString uid = QStringLiteral("phone-") + QString::number(list.Tasks.size());
+    list.Tasks.append({uid, uid + QStringLiteral(".ics"), QStringLiteral("\"phone\""), text,
+                       sortOrder, true});
+    return list;
+}
+// order[k]: the index of the task the phone moved to place k.
+RemoteList Reordered(RemoteList list, const QList<int> &order) {
+    for (int k = 0; k < order.size(); ++k)
+        list.Tasks[order[k]].SortOrder = 100 * (k + 1);
+    return list;
+}
+RemoteList Named(RemoteList list, const QString &name) {
+    list.Name = name;
+    return list;
+}
+RemoteList NewOnServer(const QString &url, const QString &name, const QStringList &texts) {
+    RemoteList list{url, name, {}, {}, {}};
+    for (int i = 0; i < texts.size(); ++i)
+        list.Tasks.append({url + QString::number(i), url + QString::number(i) + QStringLiteral(".ics"),
+                           QStringLiteral("\"s\""), texts[i], 10 * (i + 1), true});
+    return list;
+}
+
+// ---- What a plan does -------------------------------------------------------
+
+int Puts(const SyncPlan &plan) {
+    int puts = 0;
+    for (const PlannedList &list : plan.Lists)
+        for (const PlannedTask &task : list.Tasks)
+            puts += task.Put;
+    return puts;
+}
+int Renames(const SyncPlan &plan) {
+    return int(std::count_if(plan.Lists.begin(), plan.Lists.end(),
+                             [](const PlannedList &list) { return list.Rename; }));
+}
+// New collections and new VTODOs.
+int Created(const SyncPlan &plan) {
+    int created = 0;
+    for (const PlannedList &list : plan.Lists) {
+        created += list.List.Url.isEmpty();
+        for (const PlannedTask &task : list.Tasks)
+            created += task.Task.Uid.isEmpty();
+    }
+    return created;
+}
+Texts CompletedTexts(const SyncPlan &plan) {
+    Texts texts;
+    for (const SyncedTask &task : plan.Complete)
+        texts.append(task.Text);
+    return texts;
+}
+
+// Carries out the plan on a copy of the server as the engine would, and
+// gives the server and the state afterwards. On the way it checks that the
+// plan can be carried out and says the truth: what it does not write is
+// already so on the server, the server's open tasks afterwards are exactly
+// the window's, in the window's order, and every collection is accounted for.
+void Carry(const Server &server, const SyncPlan &plan, Server &after, Base &state) {
+    static int created = 0;
+    QHash<QString, RemoteList> byUrl;
+    for (const RemoteList &list : server)
+        byUrl.insert(list.Url, list);
+    for (const SyncedTask &done : plan.Complete) {
+        bool found = false;
+        for (RemoteList &list : byUrl) {
+            for (RemoteTask &task : list.Tasks) {
+                if (task.Uid != done.Uid)
+                    continue;
+                QCOMPARE(task.ETag, done.ETag);
+                QVERIFY(task.Open);
+                task.Open = false;
+                task.ETag = QStringLiteral("\"completed\"");
+                found = true;
+            }
+        }
+        QVERIFY2(found, qPrintable(done.Uid));
+    }
+    for (const SyncedList &gone : plan.DeleteLists)
+        QVERIFY2(byUrl.remove(gone.Url) == 1, qPrintable(gone.Url));
+    QCOMPARE(plan.Lists.size(), plan.Window.size());
+    for (qsizetype l = 0; l < plan.Lists.size(); ++l) {
+        const PlannedList &planned = plan.Lists[l];
+        RemoteList remote;
+        if (planned.List.Url.isEmpty()) {
+            remote.Url = QStringLiteral("/created-%1/").arg(++created);
+            remote.Name = planned.List.DisplayName;
+        } else {
+            QVERIFY2(byUrl.contains(planned.List.Url), qPrintable(planned.List.Url));
+            remote = byUrl.take(planned.List.Url);
+            if (planned.Rename)
+                remote.Name = planned.List.DisplayName;
+        }
+        QCOMPARE(remote.Name, planned.List.DisplayName);
+        QCOMPARE(planned.List.Name, plan.Window[l].Name);
+        QCOMPARE(planned.Tasks.size(), plan.Window[l].Tasks.size());
+        SyncedList synced = planned.List;
+        synced.Url = remote.Url;
+        synced.Tasks.clear();
+        QSet<QString> open;
+        for (qsizetype k = 0; k < planned.Tasks.size(); ++k) {
+            SyncedTask task = planned.Tasks[k].Task;
+            QCOMPARE(task.Text, plan.Window[l].Tasks[k]);
+            QCOMPARE(task.Summary, QString::fromUtf8(task.Text));
+            if (task.Uid.isEmpty()) {
+                QVERIFY(planned.Tasks[k].Put);
+                task.Uid = QStringLiteral("created-%1").arg(++created);
+                task.Href = remote.Url + task.Uid + QStringLiteral(".ics");
+                remote.Tasks.append({task.Uid, task.Href, {}, {}, {}, true});
+            }
+            const auto it = std::find_if(remote.Tasks.begin(), remote.Tasks.end(),
+                                         [&](const RemoteTask &r) { return r.Uid == task.Uid; });
+            QVERIFY2(it != remote.Tasks.end(), qPrintable(task.Uid));
+            if (planned.Tasks[k].Put) {
+                it->Summary = task.Summary;
+                it->SortOrder = task.SortOrder;
+                it->Open = true;
+                it->ETag = QStringLiteral("\"put-%1\"").arg(++created);
+            } else {
+                QCOMPARE(it->Summary, task.Summary);
+                QCOMPARE(it->SortOrder, std::optional<qint64>(task.SortOrder));
+                QVERIFY(it->Open);
+            }
+            task.ETag = it->ETag;
+            task.Href = it->Href;
+            open.insert(task.Uid);
+            synced.Tasks.append(task);
+        }
+        QList<RemoteTask> shown;
+        for (const RemoteTask &task : std::as_const(remote.Tasks)) {
+            if (!task.Open)
+                continue;
+            QVERIFY2(open.contains(task.Uid), qPrintable(task.Uid + " stays open on the server"));
+            shown.append(task);
+        }
+        std::sort(shown.begin(), shown.end(), ServerOrderLess);
+        for (qsizetype k = 0; k < shown.size(); ++k)
+            QCOMPARE(shown[k].Summary, QString::fromUtf8(plan.Window[l].Tasks[k]));
+        after.append(remote);
+        state.append(synced);
+    }
+    QVERIFY2(byUrl.isEmpty(), "a collection the plan says nothing about");
+}
+
+// The fixture: two lists as the last sync left them.
+const SyncedList Home = Synced(QStringLiteral("/home/"), "Home", {"a", "b", "c"});
+const SyncedList Work = Synced(QStringLiteral("/work/"), "Work", {"x", "y"});
+
+} // namespace
+
+class TestMerge : public QObject {
+    Q_OBJECT
+
+private slots:
+    void alignTexts_data();
+    void alignTexts();
+    void assignSortOrders_data();
+    void assignSortOrders();
+    void planSync_data();
+    void planSync();
+    void bytesThatAreNotUtf8StayUnchanged();
+    void mergeLocal_data();
+    void mergeLocal();
+};
+
+void TestMerge::alignTexts_data() {
+    QTest::addColumn<Texts>("base");
+    QTest::addColumn<Texts>("side");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("same") << Texts{"a", "b"} << Texts{"a", "b"} << QList<int>{0, 1};
+    QTest::newRow("added") << Texts{"a", "b"} << Texts{"a", "n", "b", "m"}
+                           << QList<int>{0, -1, 1, -1};
+    QTest::newRow("deleted") << Texts{"a", "b", "c"} << Texts{"a", "c"} << QList<int>{0, 2};
+    QTest::newRow("edited in place") << Texts{"a", "b", "c"} << Texts{"a", "B", "c"}
+                                     << QList<int>{0, 1, 2};
+    QTest::newRow("more added than deleted in a gap")
+        << Texts{"a", "b", "c"} << Texts{"a", "B", "n", "c"} << QList<int>{0, 1, -1, 2};
+    QTest::newRow("moved") << Texts{"a", "b", "c"} << Texts{"c", "a", "b"} << QList<int>{2, 0, 1};
+    QTest::newRow("repeated texts") << Texts{"", "a", ""} << Texts{"", "", "a", ""}
+                                    << QList<int>{0, -1, 1, 2};
+    QTest::newRow("all new") << Texts{"a"} << Texts{} << QList<int>{};
+    QTest::newRow("from nothing") << Texts{} << Texts{"a"} << QList<int>{-1};
+}
+
+void TestMerge::alignTexts() {
+    QFETCH(Texts, base);
+    QFETCH(Texts, side);
+    QFETCH(QList<int>, expected);
+    QCOMPARE(AlignTexts(base, side), expected);
+}
+
+void TestMerge::assignSortOrders_data() {
+    QTest::addColumn<SortOrders>("existing");
+    QTest::addColumn<QList<qint64>>("expected");
+    QTest::newRow("all new") << SortOrders{std::nullopt, std::nullopt}
+                             << QList<qint64>{1024, 2048};
+    QTest::newRow("in order: kept") << SortOrders{5, 7, 100} << QList<qint64>{5, 7, 100};
+    QTest::newRow("appended") << SortOrders{1024, 2048, std::nullopt}
+                              << QList<qint64>{1024, 2048, 3072};
+    QTest::newRow("inserted between") << SortOrders{1024, std::nullopt, 2048}
+                                      << QList<qint64>{1024, 1536, 2048};
+    QTest::newRow("inserted first") << SortOrders{std::nullopt, 1024}
+                                    << QList<qint64>{0, 1024};
+    QTest::newRow("one moved") << SortOrders{3072, 1024, 2048}
+                               << QList<qint64>{0, 1024, 2048};
+    QTest::newRow("no room: laid out afresh") << SortOrders{1, std::nullopt, 2}
+                                              << QList<qint64>{1024, 2048, 3072};
+    QTest::newRow("out of range: taken as none")
+        << SortOrders{std::numeric_limits<qint64>::max(), 10} << QList<qint64>{-1014, 10};
+}
+
+void TestMerge::assignSortOrders() {
+    QFETCH(SortOrders, existing);
+    QFETCH(QList<qint64>, expected);
+    QCOMPARE(AssignSortOrders(existing), expected);
+}
+
+void TestMerge::planSync_data() {
+    QTest::addColumn<Base>("base");
+    QTest::addColumn<Window>("window");
+    QTest::addColumn<Server>("server");
+    QTest::addColumn<bool>("trustMissing");
+    QTest::addColumn<Window>("expected");
+    QTest::addColumn<Texts>("completed");
+    QTest::addColumn<int>("puts");
+    QTest::addColumn<int>("renames");
+    QTest::addColumn<int>("deletedLists");
+
+    const RemoteList home = Remote(Home), work = Remote(Work);
+    const Base both{Home, Work};
+    const Window shown{Shown(Home), Shown(Work)};
+    const LocalList work1 = Shown(Work);
+
+    QTest::newRow("nothing changed") << both << shown << Server{home, work} << true << shown
+                                     << Texts{} << 0 << 0 << 0;
+    // First syncs.
+    QTest::newRow("first sync up")
+        << Base{} << shown << Server{} << true << shown << Texts{} << 5 << 0 << 0;
+    QTest::newRow("first sync down")
+        << Base{} << Window{} << Server{work, home} << true << shown
+        << Texts{} << 0 << 0 << 0;
+    QTest::newRow("first sync, the same list on both sides")
+        << Base{} << Window{Local("Home", {"a", "n", "b"})}
+        << Server{Removed(home, 2)} << true << Window{Local("Home", {"a", "n", "b"})} << Texts{}
+        << 1 << 0 << 0;
+    // Tasks changed on one side.
+    QTest::newRow("task added in the window")
+        << both << Window{Local("Home", {"a", "b", "c", "d"}), work1} << Server{home, work}
+        << true << Window{Local("Home", {"a", "b", "c", "d"}), work1} << Texts{} << 1 << 0 << 0;
+    QTest::newRow("task inserted in the window")
+        << both << Window{Local("Home", {"a", "n", "b", "c"}), work1} << Server{home, work}
+        << true << Window{Local("Home", {"a", "n", "b", "c"}), work1} << Texts{} << 1 << 0 << 0;
+    QTest::newRow("task edited in the window")
+        << both << Window{Local("Home", {"a", "B", "c"}), work1} << Server{home, work} << true
+        << Window{Local("Home", {"a", "B", "c"}), work1} << Texts{} << 1 << 0 << 0;
+    QTest::newRow("task deleted in the window: completed on the server")
+        << both << Window{Local("Home", {"a", "c"}), work1} << Server{home, work} << true
+        << Window{Local("Home", {"a", "c"}), work1} << Texts{"b"} << 0 << 0 << 0;
+    QTest::newRow("task moved in the window")
+        << both << Window{Local("Home", {"c", "a", "b"}), work1} << Server{home, work} << true
+        << Window{Local("Home", {"c", "a", "b"}), work1} << Texts{} << 1 << 0 << 0;
+    QTest::newRow("task edited on the phone")
+        << both << shown << Server{Edited(home, 1, QStringLiteral("B")), work} << true
+        << Window{Local("Home", {"a", "B", "c"}), work1} << Texts{} << 0 << 0 << 0;
+    QTest::newRow("task added on the phone, with a place")
+        << both << shown << Server{Added(home, QStringLiteral("n"), 1500), work} << true
+        << Window{Local("Home", {"a", "n", "b", "c"}), work1} << Texts{} << 0 << 0 << 0;
+    QTest::newRow("task added on the phone, without a place: last, and given one")
+        << both << shown << Server{Added(home, QStringLiteral("n"), std::nullopt), work} << true
+        << Window{Local("Home", {"a", "b", "c", "n"}), work1} << Texts{} << 1 << 0 << 0;
+    QTest::newRow("task completed on the phone")
+        << both << shown << Server{Completed(home, 0), work} << true
+        << Window{Local("Home", {"b", "c"}), work1} << Texts{} << 0 << 0 << 0;
+    QTest::newRow("task deleted on the phone")
+        << both << shown << Server{Removed(home, 2), work} << true
+        << Window{Local("Home", {"a", "b"}), work1} << Texts{} << 0 << 0 << 0;
+    QTest::newRow("task missing on an untrusted server: uploaded again")
+        << both << shown << Server{Removed(home, 2), work} << false << shown << Texts{} << 1 << 0
+        << 0;
+    QTest::newRow("tasks reordered on the phone")
+        << both << shown << Server{Reordered(home, {2, 0, 1}), work} << true
+        << Window{Local("Home", {"c", "a", "b"}), work1} << Texts{} << 0 << 0 << 0;
+    QTest::newRow("reordered on the phone, added in the window")
+        << both << Window{Local("Home", {"a", "n", "b", "c"}), work1}
+        << Server{Reordered(home, {2, 0, 1}), work} << true
+        << Window{Local("Home", {"c", "a", "n", "b"}), work1} << Texts{} << 1 << 0 << 0;
+    // Tasks changed on both sides.
+    QTest::newRow("edited on both sides: both kept, the window's first")
+        << both << Window{Local("Home", {"a", "mine", "c"}), work1}
+        << Server{Edited(home, 1, QStringLiteral("phone's")), work} << true
+        << Window{Local("Home", {"a", "mine", "phone's", "c"}), work1} << Texts{} << 1 << 0 << 0;
+    QTest::newRow("edited on both sides to the same text: one task")
+        << both << Window{Local("Home", {"a", "B", "c"}), work1}
+        << Server{Edited(home, 1, QStringLiteral("B")), work} << true
+        << Window{Local("Home", {"a", "B", "c"}), work1} << Texts{} << 0 << 0 << 0;
+    QTest::newRow("deleted in the window, edited on the phone: the edit stays")
+        << both << Window{Local("Home", {"a", "c"}), work1}
+        << Server{Edited(home, 1, QStringLiteral("B")), work} << true
+        << Window{Local("Home", {"a", "B", "c"}), work1} << Texts{} << 0 << 0 << 0;
+    QTest::newRow("edited in the window, completed on the phone: the edit stays")
+        << both << Window{Local("Home", {"a", "B", "c"}), work1} << Server{Completed(home, 1), work}
+        << true << Window{Local("Home", {"a", "B", "c"}), work1} << Texts{} << 1 << 0 << 0;
+    QTest::newRow("edited in the window, deleted on the phone: the edit stays")
+        << both << Window{Local("Home", {"a", "B", "c"}), work1} << Server{Removed(home, 1), work}
+        << true << Window{Local("Home", {"a", "B", "c"}), work1} << Texts{} << 1 << 0 << 0;
+    QTest::newRow("deleted on both sides")
+        << both << Window{Local("Home", {"a", "c"}), work1} << Server{Completed(home, 1), work}
+        << true << Window{Local("Home", {"a", "c"}), work1} << Texts{} << 0 << 0 << 0;
+    QTest::newRow("added on both sides with the same text: one task")
+        << both << Window{Local("Home", {"a", "b", "c", "n"}), work1}
+        << Server{Added(home, QStringLiteral("n"), 4096), work} << true
+        << Window{Local("Home", {"a", "b", "c", "n"}), work1} << Texts{} << 0 << 0 << 0;
+    QTest::newRow("the same text added twice here, once there: two")
+        << both << Window{Local("Home", {"a", "b", "c", "n", "n"}), work1}
+        << Server{Added(home, QStringLiteral("n"), 4096), work} << true
+        << Window{Local("Home", {"a", "b", "c", "n", "n"}), work1} << Texts{} << 1 << 0 << 0;
+    QTest::newRow("deleted and added here, edited to that text there: one task")
+        << both << Window{Local("Home", {"a", "c", "B"}), work1}
+        << Server{Edited(home, 1, QStringLiteral("B")), work} << true
+        << Window{Local("Home", {"a", "c", "B"}), work1} << Texts{} << 1 << 0 << 0;
+    // Lists.
+    QTest::newRow("list renamed in the window")
+        << both << Window{Local("House", {"a", "b", "c"}), work1} << Server{home, work} << true
+        << Window{Local("House", {"a", "b", "c"}), work1} << Texts{} << 0 << 1 << 0;
+    QTest::newRow("list renamed on the phone")
+        << both << shown << Server{Named(home, QStringLiteral("House")), work} << true
+        << Window{Local("House", {"a", "b", "c"}), work1} << Texts{} << 0 << 0 << 0;
+    QTest::newRow("list renamed on both sides: the window's name")
+        << both << Window{Local("Mine", {"a", "b", "c"}), work1}
+        << Server{Named(home, QStringLiteral("Phone's")), work} << true
+        << Window{Local("Mine", {"a", "b", "c"}), work1} << Texts{} << 0 << 1 << 0;
+    QTest::newRow("list renamed and changed in the window")
+        << both << Window{Local("House", {"a", "c", "d"}), work1} << Server{home, work} << true
+        << Window{Local("House", {"a", "c", "d"}), work1} << Texts{"b"} << 1 << 1 << 0;
+    QTest::newRow("list deleted in the window, unchanged on the server")
+        << both << Window{work1} << Server{home, work} << true << Window{work1} << Texts{} << 0
+        << 0 << 1;
+    QTest::newRow("list deleted in the window, reordered on the phone: still deleted")
+        << both << Window{work1} << Server{Reordered(home, {1, 0, 2}), work} << true
+        << Window{work1} << Texts{} << 0 << 0 << 1;
+    QTest::newRow("list deleted in the window, changed on the phone: back")
+        << both << Window{work1} << Server{Added(home, QStringLiteral("n"), 4096), work} << true
+        << Window{work1, Local("Home", {"a", "b", "c", "n"})} << Texts{} << 0 << 0 << 0;
+    QTest::newRow("list deleted in the window, renamed on the phone: back")
+        << both << Window{work1} << Server{Named(home, QStringLiteral("House")), work} << true
+        << Window{work1, Local("House", {"a", "b", "c"})} << Texts{} << 0 << 0 << 0;
+    QTest::newRow("list deleted on the server, unchanged in the window")
+        << both << shown << Server{work} << true << Window{work1} << Texts{} << 0 << 0 << 0;
+    QTest::newRow("list deleted on the server, changed in the window: uploaded again")
+        << both << Window{Local("Home", {"a", "b", "c", "d"}), work1} << Server{work} << true
+        << Window{Local("Home", {"a", "b", "c", "d"}), work1} << Texts{} << 4 << 0 << 0;
+    QTest::newRow("lists deleted on both sides")
+        << both << Window{work1} << Server{work} << true << Window{work1} << Texts{} << 0 << 0
+        << 0;
+    QTest::newRow("server emptied and not trusted: everything uploaded again")
+        << both << shown << Server{} << false << shown << Texts{} << 5 << 0 << 0;
+    QTest::newRow("list added in the window")
+        << both << Window{Shown(Home), work1, Local("New", {"p", "q"})} << Server{home, work}
+        << true << Window{Shown(Home), work1, Local("New", {"p", "q"})} << Texts{} << 2 << 0 << 0;
+    QTest::newRow("list added on the phone")
+        << both << shown
+        << Server{home, work, NewOnServer(QStringLiteral("/new/"), QStringLiteral("New"), {"p"})}
+        << true << Window{Shown(Home), work1, Local("New", {"p"})} << Texts{} << 0 << 0 << 0;
+    QTest::newRow("list added on both sides with the same name: one list")
+        << both << Window{Shown(Home), work1, Local("New", {"p", "q"})}
+        << Server{home, work,
+                  NewOnServer(QStringLiteral("/new/"), QStringLiteral("New"), {"p", "r"})}
+        << true << Window{Shown(Home), work1, Local("New", {"p", "q", "r"})} << Texts{} << 1 << 0
+        << 0;
+    QTest::newRow("lists of the same name stay apart")
+        << Base{Home} << Window{Shown(Home), Local("Home", {"z"})} << Server{home} << true
+        << Window{Shown(Home), Local("Home", {"z"})} << Texts{} << 1 << 0 << 0;
+}
+
+void TestMerge::planSync() {
+    QFETCH(Base, base);
+    QFETCH(Window, window);
+    QFETCH(Server, server);
+    QFETCH(bool, trustMissing);
+    QFETCH(Window, expected);
+    QFETCH(Texts, completed);
+    QFETCH(int, puts);
+    QFETCH(int, renames);
+    QFETCH(int, deletedLists);
+
+    const SyncPlan plan = PlanSync(base, window, server, trustMissing);
+    QCOMPARE(plan.Window, expected);
+    QCOMPARE(CompletedTexts(plan), completed);
+    QCOMPARE(Puts(plan), puts);
+    QCOMPARE(Renames(plan), renames);
+    QCOMPARE(plan.DeleteLists.size(), deletedLists);
+
+    Server after;
+    Base state;
+    Carry(server, plan, after, state);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The next sync, with nothing changed since, has nothing to do.
+    for (const bool trust : {true, false}) {
+        const SyncPlan again = PlanSync(state, plan.Window, after, trust);
+        QCOMPARE(again.Window, plan.Window);
+        QCOMPARE(Puts(again), 0);
+        QCOMPARE(Renames(again), 0);
+        QCOMPARE(Created(again), 0);
+        QVERIFY(again.Complete.isEmpty());
+        QVERIFY(again.DeleteLists.isEmpty());
+    }
+    // A sync cut off after the server took its changes, before the window
+    // and the state were saved: the next one ends where it would have, and
+    // creates nothing twice.
+    const SyncPlan resumed = PlanSync(base, window, after, trustMissing);
+    QCOMPARE(resumed.Window, plan.Window);
+    QCOMPARE(Created(resumed), 0);
+}
+
+// A text that is not UTF-8 reaches the server with replacement characters;
+// it is not taken as changed by the next sync, and the window keeps its bytes.
+void TestMerge::bytesThatAreNotUtf8StayUnchanged() {
+    const AnsiString latin1 = "caf\xe9";
+    const Window window{Local("Home", {latin1})};
+    const SyncPlan first = PlanSync({}, window, {}, true);
+    QCOMPARE(first.Lists.size(), 1);
+    QCOMPARE(first.Lists[0].Tasks.size(), 1);
+    QCOMPARE(first.Lists[0].Tasks[0].Task.Text, latin1);
+    QCOMPARE(first.Lists[0].Tasks[0].Task.Summary, QString::fromUtf8(latin1));
+    Server after;
+    Base state;
+    Carry({}, first, after, state);
+    if (QTest::currentTestFailed())
+        return;
+    const SyncPlan again = PlanSync(state, window, after, true);
+    QCOMPARE(again.Window, window);
+    QCOMPARE(Puts(again), 0);
+}
+
+void TestMerge::mergeLocal_data() {
+    QTest::addColumn<Window>("base");
+    QTest::addColumn<Window>("mine");
+    QTest::addColumn<Window>("theirs");
+    QTest::addColumn<Window>("expected");
+
+    const LocalList home = Local("Home", {"a", "b", "c"}), work = Local("Work", {"x"});
+    const Window base{home, work};
+    QTest::newRow("nothing changed") << base << base << base << base;
+    QTest::newRow("added on each side")
+        << base << Window{Local("Home", {"a", "b", "c", "mine"}), work}
+        << Window{Local("Home", {"a", "theirs", "b", "c"}), work}
+        << Window{Local("Home", {"a", "theirs", "b", "c", "mine"}), work};
+    QTest::newRow("added on both sides with the same text: one")
+        << base << Window{Local("Home", {"a", "b", "c", "n"}), work}
+        << Window{Local("Home", {"a", "b", "c", "n"}), work}
+        << Window{Local("Home", {"a", "b", "c", "n"}), work};
+    QTest::newRow("edited on both sides: both, mine first")
+        << base << Window{Local("Home", {"a", "mine", "c"}), work}
+        << Window{Local("Home", {"a", "theirs", "c"}), work}
+        << Window{Local("Home", {"a", "mine", "theirs", "c"}), work};
+    QTest::newRow("deleted here, edited there: the edit")
+        << base << Window{Local("Home", {"a", "c"}), work}
+        << Window{Local("Home", {"a", "B", "c"}), work}
+        << Window{Local("Home", {"a", "B", "c"}), work};
+    QTest::newRow("edited here, deleted there: the edit")
+        << base << Window{Local("Home", {"a", "B", "c"}), work}
+        << Window{Local("Home", {"a", "c"}), work}
+        << Window{Local("Home", {"a", "B", "c"}), work};
+    QTest::newRow("deleted here, unchanged there")
+        << base << Window{Local("Home", {"b", "c"}), work} << base
+        << Window{Local("Home", {"b", "c"}), work};
+    QTest::newRow("reordered there, added here")
+        << base << Window{Local("Home", {"a", "b", "c", "n"}), work}
+        << Window{Local("Home", {"c", "a", "b"}), work}
+        << Window{Local("Home", {"c", "a", "b", "n"}), work};
+    QTest::newRow("renamed on both sides: mine")
+        << base << Window{Local("Mine", {"a", "b", "c"}), work}
+        << Window{Local("Theirs", {"a", "b", "c"}), work}
+        << Window{Local("Mine", {"a", "b", "c"}), work};
+    QTest::newRow("renamed there")
+        << base << base << Window{Local("Theirs", {"a", "b", "c"}), work}
+        << Window{Local("Theirs", {"a", "b", "c"}), work};
+    QTest::newRow("list deleted here, changed there: back")
+        << base << Window{work} << Window{Local("Home", {"a", "b", "c", "n"}), work}
+        << Window{work, Local("Home", {"a", "b", "c", "n"})};
+    QTest::newRow("list deleted here, unchanged there") << base << Window{work} << base
+                                                        << Window{work};
+    QTest::newRow("list deleted there, changed here: kept")
+        << base << Window{Local("Home", {"a", "n"}), work} << Window{work}
+        << Window{Local("Home", {"a", "n"}), work};
+    QTest::newRow("list added on both sides with the same name: one")
+        << base << Window{home, work, Local("New", {"p", "q"})}
+        << Window{home, work, Local("New", {"p", "r"})}
+        << Window{home, work, Local("New", {"p", "q", "r"})};
+    QTest::newRow("list added there") << base << base << Window{home, work, Local("New", {"p"})}
+                                      << Window{home, work, Local("New", {"p"})};
+    QTest::newRow("bytes kept as they are")
+        << base << Window{Local("Home", {"a", "b", "c", "\xff"}), work}
+        << Window{Local("Home", {"a", "b", "c", "\xfe"}), work}
+        << Window{Local("Home", {"a", "b", "c", "\xff", "\xfe"}), work};
+}
+
+void TestMerge::mergeLocal() {
+    QFETCH(Window, base);
+    QFETCH(Window, mine);
+    QFETCH(Window, theirs);
+    QFETCH(Window, expected);
+    QCOMPARE(MergeLocal(base, mine, theirs), expected);
+    // With nothing changed on one side, the other side's lists are the result.
+    QCOMPARE(MergeLocal(base, mine, base), mine);
+}
+
+QTEST_GUILESS_MAIN(TestMerge)
+#include "tst_merge.moc"
