@@ -97,6 +97,8 @@ private slots:
     void listDeleted();
     void serverEmptied_data() { Servers(); }
     void serverEmptied();
+    void anotherServer_data() { Servers(); }
+    void anotherServer();
     void changedWhileWriting_data();
     void changedWhileWriting();
     void wrongPassword_data();
@@ -379,6 +381,25 @@ void tst_SyncServers::serverEmptied() {
     QVERIFY2(Phone({"delete", "Work", "c"}).isEmpty(), "");
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
     QCOMPARE(D.Window, Lists);
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+}
+
+// The same state with a new server address (moved, or a new account): the
+// lists missing there were never deleted there, so they are uploaded.
+void tst_SyncServers::anotherServer() {
+    QFETCH(QString, server);
+    Device D;
+    const QList<LocalList> Lists = {List("Home", {"a", "b"}), List("Work", {"c"})};
+    QString Error = FirstSync(D, Lists);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    TestServer Other(TestServer::KindOf(server));
+    QVERIFY2((Error = Other.Start()).isEmpty(), qPrintable(Error));
+    FServer.reset();
+    FAccount.Server = Other.Url();
+
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(D.Window, Lists);
+    QCOMPARE(D.State.Server, Other.Url());
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
 }
 
