@@ -234,6 +234,11 @@ void tst_SyncServers::firstSync() {
     QVERIFY2(Phone({"make-list", "Phone"}).isEmpty(), "");
     QVERIFY2(Phone({"add", "Phone", "p1", "1"}).isEmpty(), "");
     QVERIFY2(Phone({"add", "Phone", "p2", "2"}).isEmpty(), "");
+    // A calendar for events only is no task list. (Xandikos makes every
+    // calendar take every kind of component, whatever it was made with.)
+    QFETCH(QString, server);
+    if (server == u"radicale")
+        QVERIFY2(Phone({"make-calendar", "Events"}).isEmpty(), "");
     const Probe Found = TestAccount(FAccount);
     QVERIFY2(Found.Ok, qPrintable(Found.Error));
     QCOMPARE(Found.TaskLists, 1);
