@@ -75,6 +75,9 @@ void tst_SyncUnits::failuresSayWhat_data() {
         << "The server sent PROPFIND / to another address (http://127.0.0.1:1/); it is not followed.";
     QTest::newRow("closes the connection")
         << QByteArray("close") << "The connection to 127.0.0.1:%1 was lost during PROPFIND /.";
+    // Waits out the whole time limit.
+    QTest::newRow("never answers")
+        << QByteArray("silent") << "127.0.0.1:%1 did not answer within 30 seconds (PROPFIND /).";
 }
 
 // What failed, said exactly: a one-answer server on this machine.
@@ -90,6 +93,8 @@ void tst_SyncUnits::failuresSayWhat() {
         QTcpSocket *Socket = Server.nextPendingConnection();
         QObject::connect(Socket, &QTcpSocket::readyRead, Socket, [Socket, answer] {
             Socket->readAll();
+            if (answer == "silent")
+                return;
             if (answer != "close")
                 Socket->write(answer);
             Socket->disconnectFromHost();
