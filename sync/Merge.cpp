@@ -459,8 +459,18 @@ QList<LocalList> MergeLocal(const QList<LocalList> &Base, const QList<LocalList>
         theirsJoined[it->front()] = mineJoined[m] = true;
         it->pop_front();
     }
-    PairRenames(TaskTexts(Base), TaskTexts(Mine), baseOfMine, mineJoined);
-    PairRenames(TaskTexts(Base), TaskTexts(Theirs), baseOfTheirs, theirsJoined);
+    // What each base list holds on either side tells a renamed list by its
+    // tasks, whichever side added them.
+    QList<QList<AnsiString>> heldByBase = TaskTexts(Base);
+    const auto addHeld = [&](const QList<LocalList> &side, const QList<int> &baseOfSide) {
+        for (int i = 0; i < side.size(); ++i)
+            if (baseOfSide[i] >= 0)
+                heldByBase[baseOfSide[i]].append(side[i].Tasks);
+    };
+    addHeld(Mine, baseOfMine);
+    addHeld(Theirs, baseOfTheirs);
+    PairRenames(heldByBase, TaskTexts(Mine), baseOfMine, mineJoined);
+    PairRenames(heldByBase, TaskTexts(Theirs), baseOfTheirs, theirsJoined);
     std::vector<int> mineOfBase(Base.size(), -1), theirsOfBase(Base.size(), -1);
     for (int m = 0; m < Mine.size(); ++m)
         if (baseOfMine[m] >= 0)

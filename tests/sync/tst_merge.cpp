@@ -246,11 +246,18 @@ void Carry(const Server &server, const SyncPlan &plan, Server &after, Base &stat
     QVERIFY2(byUrl.isEmpty(), "a collection the plan says nothing about");
 }
 
+// The lists with their tasks in a fixed order, for comparing content alone.
+Window Unordered(Window lists) {
+    for (LocalList &list : lists)
+        std::sort(list.Tasks.begin(), list.Tasks.end());
+    return lists;
+}
+
 // What must hold after any plan: carried out, it leaves the server showing
 // what the window shows; the next sync then has nothing to do; and a sync
 // cut off after the server took its changes, before the window and the
-// state were saved, is followed by one that ends where it would have and
-// creates nothing twice.
+// state were saved, is followed by one that ends with the same lists and
+// tasks and creates nothing twice.
 void CheckAfterwards(const Base &base, const Window &window, const Server &server,
                      bool trustMissing, const SyncPlan &plan) {
     Server after;
@@ -267,8 +274,10 @@ void CheckAfterwards(const Base &base, const Window &window, const Server &serve
         QVERIFY(again.Complete.isEmpty());
         QVERIFY(again.DeleteLists.isEmpty());
     }
+    // The order may differ: what told a reorder on the server from the last
+    // synced copy was used up by the sync cut off.
     const SyncPlan resumed = PlanSync(base, window, after, trustMissing);
-    QCOMPARE(resumed.Window, plan.Window);
+    QCOMPARE(Unordered(resumed.Window), Unordered(plan.Window));
     QCOMPARE(Created(resumed), 0);
 }
 
@@ -414,7 +423,8 @@ private:
     // k-th list of a name is still the k-th one (names are all the window
     // has to tell lists apart).
     void ChangeLists() {
-        for (int n = Below(3); n > 0; --n) {
+        const int changes = Below(3);
+        for (int n = changes; n > 0; --n) {
             switch (Below(8)) {
             case 0:
                 if (!FWindow.isEmpty())
@@ -444,10 +454,11 @@ private:
                 break;
             }
         }
-        // A list renamed to another's name, or the phone adding a list of a
-        // name the window has: both at once leave it open whether the
-        // window's list is the rename or the list added on both sides.
-        const bool twoOfOneName = Below(6) == 0 && FWindow.size() > 1;
+        // A list renamed to another's name, with other lists renamed or
+        // deleted too, or with the phone adding a list of a name the window
+        // has, can leave nothing to tell the window's lists apart by: their
+        // names are all the window has. So it comes alone.
+        const bool twoOfOneName = changes == 0 && Below(6) == 0 && FWindow.size() > 1;
         if (twoOfOneName) {
             const int i = 1 + Below(int(FWindow.size()) - 1);
             FWindow[i].Name = FWindow[Below(i)].Name;
@@ -735,7 +746,7 @@ void TestMerge::planSync() {
 
 void TestMerge::randomChangesOnBothSides_data() {
     QTest::addColumn<unsigned>("seed");
-    for (unsigned seed = 1; seed <= 300; ++seed)
+    for (unsigned seed = 1; seed <= 1000; ++seed)
         QTest::addRow("seed %u", seed) << seed;
 }
 
