@@ -7,10 +7,35 @@
 #include <QHash>
 
 #include <algorithm>
+#include <type_traits>
 #include <cstdlib>
 #include <deque>
 #include <vector>
 
+// The rules, where the window gives only names and texts in order:
+// - Lists: the last synced copy and the server by the collection's address;
+//   the copy and the window by name (the k-th of a name with the k-th).
+//   A window list without one takes a collection the copy does not know of
+//   its name (added on both sides, or created by a sync cut off before it
+//   was remembered), best fit by shared texts; the lists left over are
+//   renames, paired by the texts they share with what either side holds for
+//   each, then in order.
+// - A rename in the window wins over one on the server.
+// - A list deleted in the window is deleted on the server when the server's
+//   copy is unchanged (same CTag or sync token, or same name and open tasks;
+//   a new order alone is no change), else it comes back with the server's
+//   open tasks. One deleted on the server leaves the window unless changed
+//   there; then it is uploaded again, whole, as a new collection. A list the
+//   server lost, when missing is not trusted, is uploaded again likewise.
+// - Tasks: see MergeTasks. Of a task changed to different texts on both
+//   sides, the server's text keeps the VTODO: the phone that changed it
+//   keeps its own task untouched and needs no PUT; the window's text is the
+//   new VTODO, placed before it.
+// - A task completed or deleted on the server and changed in the window is
+//   uploaded as a new VTODO, so the phone's record of what it completed
+//   stays as it is.
+// - Every task gets an X-APPLE-SORT-ORDER (see AssignSortOrders); a task
+//   the phone added without one is given one, once.
 namespace Sync {
 
 namespace {
@@ -21,44 +46,28 @@ QByteArray ServerKey(const AnsiString &text) {
     return QString::fromUtf8(text).toUtf8();
 }
 
+// One field of each element, in order.
+template <typename T, typename Pick>
+auto Each(const QList<T> &items, Pick pick) {
+    QList<std::decay_t<decltype(pick(items.front()))>> picked;
+    picked.reserve(items.size());
+    for (const T &item : items)
+        picked.append(pick(item));
+    return picked;
+}
+
 QList<AnsiString> Texts(const QList<SyncedTask> &tasks) {
-    QList<AnsiString> texts;
-    texts.reserve(tasks.size());
-    for (const SyncedTask &task : tasks)
-        texts.append(task.Text);
-    return texts;
+    return Each(tasks, [](const SyncedTask &task) { return task.Text; });
 }
-
-QList<AnsiString> Names(const QList<LocalList> &lists) {
-    QList<AnsiString> names;
-    names.reserve(lists.size());
-    for (const LocalList &list : lists)
-        names.append(list.Name);
-    return names;
+template <typename List>
+QList<AnsiString> Names(const QList<List> &lists) {
+    return Each(lists, [](const List &list) { return list.Name; });
 }
-
-QList<AnsiString> Names(const QList<SyncedList> &lists) {
-    QList<AnsiString> names;
-    names.reserve(lists.size());
-    for (const SyncedList &list : lists)
-        names.append(list.Name);
-    return names;
-}
-
 QList<QList<AnsiString>> TaskTexts(const QList<LocalList> &lists) {
-    QList<QList<AnsiString>> texts;
-    texts.reserve(lists.size());
-    for (const LocalList &list : lists)
-        texts.append(list.Tasks);
-    return texts;
+    return Each(lists, [](const LocalList &list) { return list.Tasks; });
 }
-
 QList<QList<AnsiString>> TaskTexts(const QList<SyncedList> &lists) {
-    QList<QList<AnsiString>> texts;
-    texts.reserve(lists.size());
-    for (const SyncedList &list : lists)
-        texts.append(Texts(list.Tasks));
-    return texts;
+    return Each(lists, [](const SyncedList &list) { return Texts(list.Tasks); });
 }
 
 // The window's side of a list: its texts aligned with the last synced copy.
