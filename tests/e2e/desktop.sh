@@ -153,18 +153,21 @@ if [ "$desktop" = xfce ]; then
     check "no taskbar entry after coming back" until_ok no_taskbar_entry
 fi
 
-# Restarts with the window moved away from the corner and Stay On Top off:
-# the window manager is held up for a while right after each start, so that
-# it frames the window before, during or after the program's first steps.
-# Not yet on kwin, an open fault: there a restart can still bring the window
-# back a title bar's height too high (after Stay On Top was switched off) or
-# that much taller (with it on), depending on how long kwin is held.
-if [ "$desktop" != kwin ]; then
-    toggle_stay_on_top
-    xdotool windowmove "$win" 300 200
-    sleep 0.5
-    moved=$(outer_bounds "$win")
-    echo "moved to: $moved"
+# Restarts with the window moved away from the corner, with Stay On Top off
+# and then on (each change re-creates the window, and so does a start whose
+# stored value differs from the first window's): the window manager is held
+# up for a while right after each start, so that it frames the window
+# before, during or after the program's first steps.
+toggle_stay_on_top
+xdotool windowmove "$win" 300 200
+sleep 0.5
+moved=$(outer_bounds "$win")
+echo "moved to: $moved"
+for state in off on; do
+    if [ "$state" = on ]; then
+        toggle_stay_on_top
+        check "Stay On Top switched on leaves the outer bounds" until_ok bounds_are "$moved"
+    fi
     for hold in 0 0.1 0.3 0.6 1 0 0.2 0.5; do
         quit_app || fail "the program did not end"
         start_app env LC_ALL=C "$app"
@@ -175,10 +178,16 @@ if [ "$desktop" != kwin ]; then
         fi
         until_ok main_window >/dev/null || fail "no main window after a restart"
         follow
-        check "restart with the window manager held ${hold}s: same outer bounds" until_ok bounds_are "$moved"
-        check "restart with the window manager held ${hold}s: no taskbar entry" until_ok no_taskbar_entry
+        what="restart with Stay On Top $state, the window manager held ${hold}s"
+        check "$what: same outer bounds" until_ok bounds_are "$moved"
+        check "$what: no taskbar entry" until_ok no_taskbar_entry
+        if [ "$state" = on ]; then
+            check "$what: on top" until_ok on_top
+        else
+            check "$what: not on top" until_ok not_on_top
+        fi
     done
-fi
+done
 quit_app
 
 cp "$E2E_TMP/app.log" "$artifacts/$desktop-app.log" 2>/dev/null || true
