@@ -163,9 +163,10 @@ fi
 # stored value differs from the first window's): the window manager is held
 # up for a while right after each start, so that it frames the window
 # before, during or after the program's first steps.
-# Not on GNOME: there GNOME Shell 43 itself died as the first restart began
-# (an X error, BadWindow, on its own connection to Xwayland) in each run of
-# this script, which takes the rest of the test down with it.
+# Not on GNOME yet: there GNOME Shell 43 itself died as the first restart
+# began in about half of the runs (an X error, BadWindow, on the shell's own
+# connection to Xwayland, which ends it), taking the test down with it. In
+# the runs where the shell lived, every restart row passed there too.
 if [ "$desktop" != gnome ]; then
     toggle_stay_on_top
     xdotool windowmove "$win" 300 200
