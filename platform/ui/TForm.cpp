@@ -96,9 +96,24 @@ void TForm::ApplyConstraints() {
 void TForm::ApplyBounds() {
     FFrame = FrameMargins();
     ApplyConstraints();
-    move(FBounds.topLeft());
-    resize(FBounds.width() - FFrame.left() - FFrame.right(),
-           FBounds.height() - FFrame.top() - FFrame.bottom());
+    const QSize client(FBounds.width() - FFrame.left() - FFrame.right(),
+                       FBounds.height() - FFrame.top() - FFrame.bottom());
+    if (!testAttribute(Qt::WA_WState_Created)) {
+        // No native window yet: Qt takes the position as the frame's when
+        // it makes one.
+        move(FBounds.topLeft());
+        resize(client);
+        return;
+    }
+    // Qt sends a widget's move or resize as a request for the whole
+    // rectangle, taking the part that did not change from the window
+    // system's last report; with an earlier request still on its way, that
+    // undoes it (on kwin the window came back a title bar's height too high
+    // or too tall). So the native window is asked for the whole rectangle.
+    const QRect rect(FBounds.topLeft() + QPoint(FFrame.left(), FFrame.top()), client);
+    setGeometry(rect);
+    if (QWindow *window = windowHandle())
+        window->setGeometry(rect);
 }
 
 // When the window manager frames the window, the frame's size becomes known

@@ -4,7 +4,7 @@
 # back afterwards, minimising to the desktop's tray and back where there is
 # one, and its outer bounds kept exactly over restarts while the window
 # manager is held up at different moments of the start.
-# Usage: desktop.sh PATH-TO-PLENWICK ARTIFACTS-DIR openbox|xfce|kwin
+# Usage: desktop.sh PATH-TO-PLENWICK ARTIFACTS-DIR openbox|xfce|kwin|gnome
 set -uo pipefail
 app=$1
 artifacts=$2
@@ -14,6 +14,7 @@ failures=0
 passes=0
 
 source "$(dirname "$0")/lib.sh"
+E2E_FAILURE_LOGS="$artifacts/$desktop-logs"
 
 check() { # description command...
     local what=$1
@@ -113,7 +114,11 @@ xdotool windowactivate --sync "$win" key --clearmodifiers ctrl+a
 check "About opens" until_ok about_shown
 check "About belongs to the window" about_owned
 check "About is above the window" until_ok about_above
-check "About's outer frame is centred on the screen" until_ok about_centred
+# GNOME places a dialog over the window it belongs to, whatever the program
+# asks for.
+if [ "$desktop" != gnome ]; then
+    check "About's outer frame is centred on the screen" until_ok about_centred
+fi
 import -window root "$artifacts/$desktop-about.png" 2>/dev/null || true
 close_about
 check "About closes" until_ok eval '! about_shown'
@@ -153,30 +158,48 @@ if [ "$desktop" = xfce ]; then
     check "no taskbar entry after coming back" until_ok no_taskbar_entry
 fi
 
-# Restarts with the window moved away from the corner and Stay On Top off:
-# the window manager is held up for a while right after each start, so that
-# it frames the window before, during or after the program's first steps.
-# Not yet on kwin, an open fault: there a restart can still bring the window
-# back a title bar's height too high (after Stay On Top was switched off) or
-# that much taller (with it on), depending on how long kwin is held.
-if [ "$desktop" != kwin ]; then
+# Restarts with the window moved away from the corner, with Stay On Top off
+# and then on (each change re-creates the window, and so does a start whose
+# stored value differs from the first window's): the window manager is held
+# up for a while right after each start, so that it frames the window
+# before, during or after the program's first steps.
+# Not on GNOME yet: there GNOME Shell 43 itself died as the first restart
+# began in about half of the runs (an X error, BadWindow, on the shell's own
+# connection to Xwayland, which ends it), taking the test down with it. In
+# the runs where the shell lived, every restart row passed there too.
+if [ "$desktop" != gnome ]; then
     toggle_stay_on_top
     xdotool windowmove "$win" 300 200
     sleep 0.5
     moved=$(outer_bounds "$win")
     echo "moved to: $moved"
-    for hold in 0 0.1 0.3 0.6 1 0 0.2 0.5; do
-        quit_app || fail "the program did not end"
-        start_app env LC_ALL=C "$app"
-        if [ "$hold" != 0 ]; then
-            kill -STOP "$E2E_WM_PID"
-            sleep "$hold"
-            kill -CONT "$E2E_WM_PID"
+    for state in off on; do
+        if [ "$state" = on ]; then
+            toggle_stay_on_top
+            check "Stay On Top switched on leaves the outer bounds" until_ok bounds_are "$moved"
         fi
-        until_ok main_window >/dev/null || fail "no main window after a restart"
-        follow
-        check "restart with the window manager held ${hold}s: same outer bounds" until_ok bounds_are "$moved"
-        check "restart with the window manager held ${hold}s: no taskbar entry" until_ok no_taskbar_entry
+        for hold in 0 0.1 0.3 0.6 1 0 0.2 0.5; do
+            quit_app || fail "the program did not end"
+            start_app env LC_ALL=C "$app"
+            if [ "$hold" != 0 ]; then
+                kill -STOP "$E2E_WM_PID"
+                sleep "$hold"
+                kill -CONT "$E2E_WM_PID"
+            fi
+            until_ok main_window >/dev/null || {
+                cat "$E2E_TMP/app.log"
+                fail "no main window after a restart"
+            }
+            follow
+            what="restart with Stay On Top $state, the window manager held ${hold}s"
+            check "$what: same outer bounds" until_ok bounds_are "$moved"
+            check "$what: no taskbar entry" until_ok no_taskbar_entry
+            if [ "$state" = on ]; then
+                check "$what: on top" until_ok on_top
+            else
+                check "$what: not on top" until_ok not_on_top
+            fi
+        done
     done
 fi
 quit_app

@@ -6,14 +6,21 @@
 E2E_PIDS=()
 E2E_TMP=$(mktemp -d)
 
-# Set E2E_FAILURE_SHOT to a file name to keep a screenshot when a script fails.
+# Set E2E_FAILURE_SHOT to a file name to keep a screenshot when a script
+# fails, and E2E_FAILURE_LOGS to a folder to keep the logs of the desktop and
+# the program.
 E2E_FAILURE_SHOT=""
+E2E_FAILURE_LOGS=""
 
 e2e_cleanup() {
     local status=$? pid
     set +e
     if [ "$status" -ne 0 ] && [ -n "$E2E_FAILURE_SHOT" ] && [ -n "${DISPLAY:-}" ]; then
         import -window root "$E2E_FAILURE_SHOT" 2>/dev/null && echo "screenshot: $E2E_FAILURE_SHOT"
+    fi
+    if [ "$status" -ne 0 ] && [ -n "$E2E_FAILURE_LOGS" ]; then
+        mkdir -p "$E2E_FAILURE_LOGS" && cp "$E2E_TMP"/*.log "$E2E_FAILURE_LOGS/" 2>/dev/null &&
+            echo "logs: $E2E_FAILURE_LOGS"
     fi
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
         pid=${E2E_PIDS[i]}
@@ -62,16 +69,22 @@ start_x() {
     start_wm openbox openbox --sm-disable
 }
 
-# A private session bus for the desktop and the program; exports its address.
-start_session_bus() {
-    local address pid
+# A private bus of our own; its address is in E2E_BUS_ADDRESS.
+start_bus() {
+    local pid
+    E2E_BUS_ADDRESS=
     {
-        read -r address
+        read -r E2E_BUS_ADDRESS
         read -r pid
     } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
-    [ -n "$address" ] && [ -n "$pid" ] || fail "no session bus"
+    [ -n "$E2E_BUS_ADDRESS" ] && [ -n "$pid" ] || fail "no private bus"
     E2E_PIDS+=("$pid")
-    export DBUS_SESSION_BUS_ADDRESS=$address
+}
+
+# A private session bus for the desktop and the program; exports its address.
+start_session_bus() {
+    start_bus
+    export DBUS_SESSION_BUS_ADDRESS=$E2E_BUS_ADDRESS
 }
 
 # Whether a name is owned on the session bus.
@@ -99,11 +112,69 @@ start_xfce() {
     fail "the panel's status tray did not start"
 }
 
+# GNOME Shell without a screen of its own: headless, with one virtual
+# monitor, as a Wayland compositor whose Xwayland serves the program (an X11
+# client, as on a GNOME desktop). The AppIndicator extension is its tray, a
+# StatusNotifierItem host. The shell also needs a system bus (the login
+# manager's proxies); a second private bus stands in for it. Exports DISPLAY
+# and XAUTHORITY of the shell's Xwayland; its PID is in E2E_WM_PID.
+start_gnome() {
+    local w=$1 h=$2 log="$E2E_TMP/gnome-shell.log" display
+    start_session_bus
+    start_bus
+    export DBUS_SYSTEM_BUS_ADDRESS=$E2E_BUS_ADDRESS
+    unset DISPLAY WAYLAND_DISPLAY
+    export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
+    local extension
+    extension=$(basename "$(ls -d /usr/share/gnome-shell/extensions/*appindicator* 2>/dev/null | head -1)")
+    [ -n "$extension" ] || fail "the AppIndicator extension is not installed"
+    timeout 20 gsettings set org.gnome.shell enabled-extensions "['$extension']" ||
+        fail "cannot enable the AppIndicator extension"
+    timeout 20 gsettings set org.gnome.shell welcome-dialog-last-shown-version '99' 2>/dev/null
+    gnome-shell --headless --virtual-monitor "${w}x${h}" --wayland >"$log" 2>&1 &
+    E2E_WM_PID=$!
+    E2E_PIDS+=($E2E_WM_PID)
+    for _ in $(seq 600); do
+        kill -0 "$E2E_WM_PID" 2>/dev/null || break
+        display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$log" | head -1)
+        if [ -n "$display" ] && bus_has org.gnome.Shell && bus_has org.kde.StatusNotifierWatcher; then
+            export DISPLAY=$display
+            XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
+            export XAUTHORITY
+            # The shell ends its start in the overview, where a new window
+            # gets no focus; a user leaves it first.
+            until_ok overview_is true
+            until_ok leave_overview || fail "GNOME Shell stays in its overview"
+            until_ok eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' &&
+                return 0
+            break
+        fi
+        sleep 0.1
+    done
+    cat "$log" >&2
+    fail "GNOME Shell did not start"
+}
+
+overview_is() { # true|false
+    timeout 10 gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell \
+        -m org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive 2>/dev/null |
+        grep -q "<$1>"
+}
+leave_overview() {
+    timeout 10 gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell \
+        -m org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive '<false>' >/dev/null &&
+        sleep 0.5 && overview_is false
+}
+
 # One of the desktops that the end-to-end tests run on, on a screen of its
-# own: openbox, xfce or kwin. Needs fresh_home first.
+# own: openbox, xfce, kwin or gnome. Needs fresh_home first.
 start_desktop() {
     local desktop=$1
     shift
+    if [ "$desktop" = gnome ]; then
+        start_gnome "${1:-1024}" "${2:-768}"
+        return
+    fi
     start_xvfb "$@"
     case $desktop in
     openbox) start_wm openbox openbox --sm-disable ;;
