@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 // One sync with a CalDAV server, start to end. Blocking: run it off the GUI
 // thread. It reads nothing of the widgets and writes no file: the caller
@@ -22,15 +23,22 @@ struct Result {
     bool Ok = false;
     QString Error;          // what failed, for the user; empty when Ok
     QList<LocalList> Window; // the window's lists after the sync (when Ok)
-    SyncState State;        // to write once the window's lists are saved
+    SyncState State;        // to write once the window's lists are saved; when
+                            // not Ok the given state with LastError set
     int Requests = 0;       // HTTP requests made
+    // The server changed a task while this sync wrote it (412): nothing was
+    // lost and the run is Ok, but another sync soon merges that change.
+    bool RunAgain = false;
 };
 
 // State: what the state file held (empty before the first sync). Window:
 // the lists the window shows now. Cancel: set from another thread to stop
-// between requests (the result is then not Ok).
+// between requests (the result is then not Ok). BeforeRequest, when set,
+// is called with each request's number (from 1) before it is sent: tests
+// cut a sync off there.
 Result SyncOnce(const Account &Account, const SyncState &State,
-                const QList<LocalList> &Window, const std::atomic<bool> *Cancel = nullptr);
+                const QList<LocalList> &Window, const std::atomic<bool> *Cancel = nullptr,
+                const std::function<void(int)> &BeforeRequest = {});
 
 struct Probe {
     bool Ok = false;

@@ -1,0 +1,530 @@
+#include "CalDavClient.h"
+
+#include <QAuthenticator>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslError>
+#include <QTimer>
+#include <QUuid>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace Sync {
+
+namespace {
+
+constexpr auto Dav = "DAV:";
+constexpr auto CalDav = "urn:ietf:params:xml:ns:caldav";
+constexpr auto CalServer = "http://calendarserver.org/ns/";
+// Hrefs per calendar-multiget: big enough that a list of hundreds of tasks
+// costs one request, small enough for any server's body limit.
+constexpr int FetchBatch = 500;
+constexpr int MaxRedirects = 5;
+// How often a request in flight looks at the cancel flag.
+constexpr int CancelPollMs = 100;
+
+// One property of a multistatus response, reduced to what the sync reads.
+struct PropValue {
+    QString Text;        // all text inside it
+    QStringList Hrefs;   // DAV:href elements inside it
+    QStringList Children; // namespace + name of its child elements
+    QStringList Comps;   // the name attributes of CalDAV comp elements
+};
+struct DavEntry {
+    QString Href;
+    int Status = 0; // a status of the whole response (sync-collection's 404)
+    QHash<QString, PropValue> Props; // the ones found (propstat 200)
+};
+struct Multistatus {
+    QList<DavEntry> Entries;
+    QString SyncToken;
+};
+
+// Elements are told apart by namespace and name together.
+QString Key(const QXmlStreamReader &Xml) {
+    return Xml.namespaceUri().toString() + Xml.name().toString();
+}
+QString DavKey(const char *Name) {
+    return QLatin1String(Dav) + QLatin1String(Name);
+}
+QString CalKey(const char *Name) {
+    return QLatin1String(CalDav) + QLatin1String(Name);
+}
+QString CsKey(const char *Name) {
+    return QLatin1String(CalServer) + QLatin1String(Name);
+}
+
+int StatusCode(const QString &Line) {
+    // "HTTP/1.1 200 OK"
+    const QStringList Parts = Line.simplified().split(u' ');
+    return Parts.size() >= 2 ? Parts[1].toInt() : 0;
+}
+
+PropValue ReadProp(QXmlStreamReader &Xml) {
+    PropValue Value;
+    int Depth = 0;
+    while (!Xml.atEnd()) {
+        Xml.readNext();
+        if (Xml.isStartElement()) {
+            ++Depth;
+            const QString Name = Key(Xml);
+            if (Depth == 1)
+                Value.Children << Name;
+            if (Xml.namespaceUri() == QLatin1String(CalDav) && Xml.name() == u"comp")
+                Value.Comps << Xml.attributes().value(QLatin1String("name")).toString();
+            if (Name == DavKey("href")) {
+                const QString Href = Xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                Value.Hrefs << Href;
+                Value.Text += Href;
+                --Depth;
+            }
+        } else if (Xml.isEndElement()) {
+            if (Depth == 0)
+                break;
+            --Depth;
+        } else if (Xml.isCharacters()) {
+            Value.Text += Xml.text();
+        }
+    }
+    return Value;
+}
+
+void ReadPropstat(QXmlStreamReader &Xml, DavEntry &Entry) {
+    QHash<QString, PropValue> Props;
+    int Status = 0;
+    while (Xml.readNextStartElement()) {
+        const QString Name = Key(Xml);
+        if (Name == DavKey("status")) {
+            Status = StatusCode(Xml.readElementText());
+        } else if (Name == DavKey("prop")) {
+            while (Xml.readNextStartElement()) {
+                const QString Prop = Key(Xml);
+                Props.insert(Prop, ReadProp(Xml));
+            }
+        } else {
+            Xml.skipCurrentElement();
+        }
+    }
+    if (Status / 100 == 2)
+        Entry.Props.insert(Props);
+}
+
+Multistatus ParseMultistatus(const QByteArray &Body, const QString &What) {
+    Multistatus Result;
+    QXmlStreamReader Xml(Body);
+    if (!Xml.readNextStartElement() || Key(Xml) != DavKey("multistatus"))
+        throw DavError(QStringLiteral("The server's answer to %1 is not a WebDAV multistatus.").arg(What));
+    while (Xml.readNextStartElement()) {
+        const QString Name = Key(Xml);
+        if (Name == DavKey("response")) {
+            DavEntry Entry;
+            while (Xml.readNextStartElement()) {
+                const QString Part = Key(Xml);
+                if (Part == DavKey("href"))
+                    Entry.Href = Xml.readElementText().trimmed();
+                else if (Part == DavKey("status"))
+                    Entry.Status = StatusCode(Xml.readElementText());
+                else if (Part == DavKey("propstat"))
+                    ReadPropstat(Xml, Entry);
+                else
+                    Xml.skipCurrentElement();
+            }
+            Result.Entries << Entry;
+        } else if (Name == DavKey("sync-token")) {
+            Result.SyncToken = Xml.readElementText().trimmed();
+        } else {
+            Xml.skipCurrentElement();
+        }
+    }
+    if (Xml.hasError())
+        throw DavError(QStringLiteral("The server's answer to %1 is not valid XML: %2")
+                           .arg(What, Xml.errorString()));
+    return Result;
+}
+
+// Request bodies. The writer escapes the names the user typed.
+class Body {
+public:
+    Body() : FXml(&FData) {
+        FXml.writeStartDocument();
+        FXml.writeNamespace(QLatin1String(Dav), QStringLiteral("D"));
+        FXml.writeNamespace(QLatin1String(CalDav), QStringLiteral("C"));
+        FXml.writeNamespace(QLatin1String(CalServer), QStringLiteral("CS"));
+    }
+    Body &Open(const char *Ns, const char *Name) {
+        FXml.writeStartElement(QLatin1String(Ns), QLatin1String(Name));
+        return *this;
+    }
+    Body &Empty(const char *Ns, const char *Name) {
+        FXml.writeEmptyElement(QLatin1String(Ns), QLatin1String(Name));
+        return *this;
+    }
+    Body &Text(const char *Ns, const char *Name, const QString &Text) {
+        FXml.writeTextElement(QLatin1String(Ns), QLatin1String(Name), Text);
+        return *this;
+    }
+    Body &Attribute(const char *Name, const QString &Value) {
+        FXml.writeAttribute(QLatin1String(Name), Value);
+        return *this;
+    }
+    Body &Close() {
+        FXml.writeEndElement();
+        return *this;
+    }
+    QByteArray Done() {
+        FXml.writeEndDocument();
+        return FData;
+    }
+
+private:
+    QByteArray FData;
+    QXmlStreamWriter FXml;
+};
+
+QByteArray PropfindBody(std::initializer_list<std::pair<const char *, const char *>> Props) {
+    Body B;
+    B.Open(Dav, "propfind").Open(Dav, "prop");
+    for (const auto &[Ns, Name] : Props)
+        B.Empty(Ns, Name);
+    return B.Close().Close().Done();
+}
+
+QString Plural(int Seconds) {
+    return QStringLiteral("%1 seconds").arg(Seconds);
+}
+
+bool IsThisMachine(const QString &Host) {
+    if (Host.compare(u"localhost", Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress Address(Host);
+    return Address == QHostAddress(QHostAddress::LocalHost) || Address == QHostAddress(QHostAddress::LocalHostIPv6);
+}
+
+} // namespace
+
+QString RefuseAddress(const QUrl &Url) {
+    if (!Url.isValid() || Url.host().isEmpty())
+        return QStringLiteral("\"%1\" is not a server address.").arg(Url.toDisplayString());
+    const QString Scheme = Url.scheme().toLower();
+    if (Scheme == u"https")
+        return {};
+    if (Scheme == u"http" && IsThisMachine(Url.host()))
+        return {};
+    if (Scheme == u"http")
+        return QStringLiteral("Only https:// addresses can be used (http:// only to this machine), "
+                              "so that the password never crosses the network in the clear.");
+    return QStringLiteral("\"%1\" is not an https:// address.").arg(Url.toDisplayString());
+}
+
+CalDavClient::CalDavClient(const Account &Account, const std::atomic<bool> *Cancel,
+                           std::function<void(int)> BeforeRequest)
+    : FAccount(Account), FCancel(Cancel), FManager(std::make_unique<QNetworkAccessManager>()),
+      FBeforeRequest(std::move(BeforeRequest)) {
+    // Answered once per request: a second ask means the server refused
+    // what was given, and asking again would only loop.
+    QObject::connect(FManager.get(), &QNetworkAccessManager::authenticationRequired,
+                     [this](QNetworkReply *Reply, QAuthenticator *Auth) {
+                         if (Reply->property("plenwickAsked").toBool())
+                             return;
+                         Reply->setProperty("plenwickAsked", true);
+                         Auth->setUser(FAccount.User);
+                         Auth->setPassword(FAccount.Password);
+                     });
+}
+
+CalDavClient::~CalDavClient() = default;
+
+QString CalDavClient::PathOf(const QString &Href) const {
+    return FAccount.Server.resolved(QUrl(Href)).path(QUrl::FullyEncoded);
+}
+
+QString CalDavClient::Describe(const QByteArray &Verb, const QString &Path) const {
+    return QStringLiteral("%1 %2").arg(QString::fromLatin1(Verb), QUrl::fromPercentEncoding(Path.toUtf8()));
+}
+
+DavReply CalDavClient::Send(const QByteArray &Verb, const QString &Path, const QByteArray &Data,
+                            const QList<std::pair<QByteArray, QByteArray>> &Headers) {
+    QUrl Url = FAccount.Server.resolved(QUrl(Path));
+    for (int Hop = 0;; ++Hop) {
+        if (FCancel && FCancel->load())
+            throw DavError(QStringLiteral("The sync was stopped."));
+        QNetworkRequest Request(Url);
+        Request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        for (const auto &[Name, Value] : Headers)
+            Request.setRawHeader(Name, Value);
+        if (!Data.isEmpty() && !Request.hasRawHeader("Content-Type"))
+            Request.setRawHeader("Content-Type", "application/xml; charset=utf-8");
+        ++FRequests;
+        if (FBeforeRequest)
+            FBeforeRequest(FRequests);
+        if (FCancel && FCancel->load())
+            throw DavError(QStringLiteral("The sync was stopped."));
+        QNetworkReply *Reply = FManager->sendCustomRequest(Request, Verb, Data);
+        std::unique_ptr<QNetworkReply> Owner(Reply);
+
+        QStringList TlsErrors;
+        QObject::connect(Reply, &QNetworkReply::sslErrors, [&TlsErrors](const QList<QSslError> &Errors) {
+            for (const QSslError &Error : Errors)
+                TlsErrors << Error.errorString();
+        });
+        bool TimedOut = false;
+        bool Cancelled = false;
+        QEventLoop Loop;
+        QTimer Limit;
+        Limit.setSingleShot(true);
+        // The limit counts from the last sign of life, so that a big answer
+        // that keeps coming is not cut off.
+        QObject::connect(&Limit, &QTimer::timeout, Reply, [&] {
+            TimedOut = true;
+            Reply->abort();
+        });
+        const auto Alive = [&Limit] { Limit.start(TimeLimitSeconds * 1000); };
+        QObject::connect(Reply, &QNetworkReply::downloadProgress, &Limit, Alive);
+        QObject::connect(Reply, &QNetworkReply::uploadProgress, &Limit, Alive);
+        QTimer Poll;
+        QObject::connect(&Poll, &QTimer::timeout, Reply, [&] {
+            if (FCancel && FCancel->load()) {
+                Cancelled = true;
+                Reply->abort();
+            }
+        });
+        QObject::connect(Reply, &QNetworkReply::finished, &Loop, &QEventLoop::quit);
+        Alive();
+        Poll.start(CancelPollMs);
+        if (!Reply->isFinished())
+            Loop.exec();
+
+        const QString What = Describe(Verb, Url.path(QUrl::FullyEncoded));
+        const QString Host = Url.port() > 0 ? QStringLiteral("%1:%2").arg(Url.host()).arg(Url.port()) : Url.host();
+        if (Cancelled)
+            throw DavError(QStringLiteral("The sync was stopped."));
+        if (TimedOut)
+            throw DavError(QStringLiteral("%1 did not answer within %2 (%3).").arg(Host, Plural(TimeLimitSeconds), What));
+        const int Status = Reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (Status == 401 || Reply->error() == QNetworkReply::AuthenticationRequiredError)
+            throw DavError(QStringLiteral("The server refused the user name or password."));
+        if (Status == 0) {
+            switch (Reply->error()) {
+            case QNetworkReply::HostNotFoundError:
+                throw DavError(QStringLiteral("The address %1 was not found.").arg(Url.host()));
+            case QNetworkReply::ConnectionRefusedError:
+                throw DavError(QStringLiteral("%1 refused the connection.").arg(Host));
+            case QNetworkReply::SslHandshakeFailedError:
+                throw DavError(QStringLiteral("The secure connection to %1 failed: %2")
+                                   .arg(Host, TlsErrors.isEmpty() ? Reply->errorString() : TlsErrors.join(u"; ")));
+            case QNetworkReply::RemoteHostClosedError:
+                throw DavError(QStringLiteral("%1 closed the connection during %2.").arg(Host, What));
+            case QNetworkReply::TimeoutError:
+                throw DavError(QStringLiteral("%1 did not answer in time (%2).").arg(Host, What));
+            default:
+                throw DavError(QStringLiteral("%1 failed: %2").arg(What, Reply->errorString()));
+            }
+        }
+        if (Status == 301 || Status == 302 || Status == 303 || Status == 307 || Status == 308) {
+            const QUrl Target = Url.resolved(Reply->header(QNetworkRequest::LocationHeader).toUrl());
+            // Only within the same server: never to another host, and never
+            // from https down to http.
+            if (Target.scheme() != Url.scheme() || Target.host() != Url.host() || Target.port() != Url.port())
+                throw DavError(QStringLiteral("The server sent %1 to another address (%2); it is not followed.")
+                                   .arg(What, Target.toDisplayString(QUrl::RemoveUserInfo)));
+            if (Hop >= MaxRedirects)
+                throw DavError(QStringLiteral("Too many redirections for %1.").arg(What));
+            Url = Target;
+            continue;
+        }
+        DavReply Result;
+        Result.Status = Status;
+        Result.ETag = QString::fromUtf8(Reply->rawHeader("ETag"));
+        Result.Body = Reply->readAll();
+        return Result;
+    }
+}
+
+DavReply CalDavClient::Expect(const QByteArray &Verb, const QString &Path, const QByteArray &Data,
+                              const QList<std::pair<QByteArray, QByteArray>> &Headers,
+                              std::initializer_list<int> Accepted) {
+    DavReply Reply = Send(Verb, Path, Data, Headers);
+    for (int Status : Accepted)
+        if (Reply.Status == Status)
+            return Reply;
+    throw DavError(QStringLiteral("The server answered %1 to %2.")
+                       .arg(Reply.Status)
+                       .arg(Describe(Verb, PathOf(Path))),
+                   Reply.Status);
+}
+
+QString CalDavClient::FindPrincipal() {
+    const QByteArray Ask = PropfindBody({{Dav, "current-user-principal"}});
+    const QList<QString> Starts = {FAccount.Server.path(QUrl::FullyEncoded).isEmpty()
+                                       ? QStringLiteral("/")
+                                       : FAccount.Server.path(QUrl::FullyEncoded),
+                                   QStringLiteral("/.well-known/caldav")};
+    for (const QString &Start : Starts) {
+        const DavReply Reply = Send("PROPFIND", Start, Ask, {{"Depth", "0"}});
+        if (Reply.Status != 207)
+            continue;
+        for (const DavEntry &Entry : ParseMultistatus(Reply.Body, Describe("PROPFIND", Start)).Entries) {
+            const auto Found = Entry.Props.find(DavKey("current-user-principal"));
+            if (Found != Entry.Props.end() && !Found->Hrefs.isEmpty())
+                return PathOf(Found->Hrefs.first());
+        }
+    }
+    return {};
+}
+
+QString CalDavClient::FindHome() {
+    const QString Principal = FindPrincipal();
+    const QString NotCalDav = QStringLiteral("%1 is not a CalDAV server: it names no calendar home.")
+                                  .arg(FAccount.Server.toDisplayString(QUrl::RemoveUserInfo));
+    if (Principal.isEmpty())
+        throw DavError(NotCalDav);
+    const DavReply Reply = Send("PROPFIND", Principal, PropfindBody({{CalDav, "calendar-home-set"}}), {{"Depth", "0"}});
+    if (Reply.Status != 207)
+        throw DavError(NotCalDav);
+    for (const DavEntry &Entry : ParseMultistatus(Reply.Body, Describe("PROPFIND", Principal)).Entries) {
+        const auto Found = Entry.Props.find(CalKey("calendar-home-set"));
+        if (Found != Entry.Props.end() && !Found->Hrefs.isEmpty())
+            return PathOf(Found->Hrefs.first());
+    }
+    throw DavError(NotCalDav);
+}
+
+QList<DavCollection> CalDavClient::Collections(const QString &Home) {
+    const QByteArray Ask = PropfindBody({{Dav, "resourcetype"},
+                                         {Dav, "displayname"},
+                                         {CalDav, "supported-calendar-component-set"},
+                                         {CalServer, "getctag"},
+                                         {Dav, "sync-token"}});
+    const DavReply Reply = Expect("PROPFIND", Home, Ask, {{"Depth", "1"}}, {207});
+    QList<DavCollection> Result;
+    const QString HomePath = PathOf(Home);
+    for (const DavEntry &Entry : ParseMultistatus(Reply.Body, Describe("PROPFIND", Home)).Entries) {
+        DavCollection Collection;
+        Collection.Url = PathOf(Entry.Href);
+        if (!Collection.Url.endsWith(u'/'))
+            Collection.Url += u'/';
+        if (Collection.Url == HomePath)
+            continue;
+        const PropValue Type = Entry.Props.value(DavKey("resourcetype"));
+        if (!Type.Children.contains(CalKey("calendar")))
+            continue;
+        // Without the property a calendar takes every kind of component.
+        const auto Comps = Entry.Props.find(CalKey("supported-calendar-component-set"));
+        Collection.Tasks = Comps == Entry.Props.end() || Comps->Comps.contains(u"VTODO", Qt::CaseInsensitive);
+        Collection.Name = Entry.Props.value(DavKey("displayname")).Text;
+        Collection.CTag = Entry.Props.value(CsKey("getctag")).Text.trimmed();
+        Collection.SyncToken = Entry.Props.value(DavKey("sync-token")).Text.trimmed();
+        Result << Collection;
+    }
+    return Result;
+}
+
+DavChanges CalDavClient::ChangesSince(const QString &Collection, const QString &Token) {
+    Body B;
+    B.Open(Dav, "sync-collection").Text(Dav, "sync-token", Token).Text(Dav, "sync-level", QStringLiteral("1"));
+    const QByteArray Ask = B.Open(Dav, "prop").Empty(Dav, "getetag").Close().Close().Done();
+    const DavReply Reply = Send("REPORT", Collection, Ask, {{"Depth", "0"}});
+    // A token the server no longer knows: 403 or 409 with valid-sync-token,
+    // or 410 Gone from some servers.
+    if (Reply.Status == 403 || Reply.Status == 409 || Reply.Status == 410)
+        throw TokenRefused(QStringLiteral("The server refused the sync token of %1.").arg(Collection));
+    if (Reply.Status != 207)
+        throw DavError(QStringLiteral("The server answered %1 to %2.").arg(Reply.Status).arg(Describe("REPORT", Collection)));
+    const Multistatus Answer = ParseMultistatus(Reply.Body, Describe("REPORT", Collection));
+    DavChanges Changes;
+    Changes.SyncToken = Answer.SyncToken;
+    const QString Self = PathOf(Collection);
+    for (const DavEntry &Entry : Answer.Entries) {
+        const QString Href = PathOf(Entry.Href);
+        if (Href == Self)
+            continue;
+        if (Entry.Status == 404) {
+            Changes.Removed << Href;
+            continue;
+        }
+        Changes.Changed << DavResource{Href, Entry.Props.value(DavKey("getetag")).Text.trimmed(), {}};
+    }
+    return Changes;
+}
+
+QList<DavResource> CalDavClient::ListTasks(const QString &Collection) {
+    Body B;
+    B.Open(CalDav, "calendar-query").Open(Dav, "prop").Empty(Dav, "getetag").Close();
+    B.Open(CalDav, "filter").Open(CalDav, "comp-filter").Attribute("name", QStringLiteral("VCALENDAR"));
+    B.Empty(CalDav, "comp-filter").Attribute("name", QStringLiteral("VTODO"));
+    const QByteArray Ask = B.Close().Close().Close().Done();
+    const DavReply Reply = Expect("REPORT", Collection, Ask, {{"Depth", "1"}}, {207});
+    QList<DavResource> Result;
+    const QString Self = PathOf(Collection);
+    for (const DavEntry &Entry : ParseMultistatus(Reply.Body, Describe("REPORT", Collection)).Entries) {
+        const QString Href = PathOf(Entry.Href);
+        if (Href != Self && Entry.Props.contains(DavKey("getetag")))
+            Result << DavResource{Href, Entry.Props.value(DavKey("getetag")).Text.trimmed(), {}};
+    }
+    return Result;
+}
+
+QList<DavResource> CalDavClient::Fetch(const QString &Collection, const QStringList &Hrefs) {
+    QList<DavResource> Result;
+    for (qsizetype From = 0; From < Hrefs.size(); From += FetchBatch) {
+        Body B;
+        B.Open(CalDav, "calendar-multiget").Open(Dav, "prop").Empty(Dav, "getetag").Empty(CalDav, "calendar-data").Close();
+        for (const QString &Href : Hrefs.mid(From, FetchBatch))
+            B.Text(Dav, "href", Href);
+        const DavReply Reply = Expect("REPORT", Collection, B.Close().Done(), {{"Depth", "1"}}, {207});
+        for (const DavEntry &Entry : ParseMultistatus(Reply.Body, Describe("REPORT", Collection)).Entries) {
+            const auto Data = Entry.Props.find(CalKey("calendar-data"));
+            if (Data == Entry.Props.end())
+                continue; // gone since it was listed
+            Result << DavResource{PathOf(Entry.Href), Entry.Props.value(DavKey("getetag")).Text.trimmed(),
+                                  Data->Text.toUtf8()};
+        }
+    }
+    return Result;
+}
+
+QString CalDavClient::MakeTaskList(const QString &Home, const QString &Name) {
+    QString Path = PathOf(Home);
+    if (!Path.endsWith(u'/'))
+        Path += u'/';
+    Path += QUuid::createUuid().toString(QUuid::WithoutBraces) + u'/';
+    Body B;
+    B.Open(CalDav, "mkcalendar").Open(Dav, "set").Open(Dav, "prop").Text(Dav, "displayname", Name);
+    B.Open(CalDav, "supported-calendar-component-set").Empty(CalDav, "comp").Attribute("name", QStringLiteral("VTODO"));
+    Expect("MKCALENDAR", Path, B.Close().Close().Close().Close().Done(), {}, {200, 201});
+    return Path;
+}
+
+void CalDavClient::Rename(const QString &Collection, const QString &Name) {
+    Body B;
+    B.Open(Dav, "propertyupdate").Open(Dav, "set").Open(Dav, "prop").Text(Dav, "displayname", Name);
+    const DavReply Reply = Expect("PROPPATCH", Collection, B.Close().Close().Close().Done(), {}, {200, 207});
+    if (Reply.Status == 207) {
+        for (const DavEntry &Entry : ParseMultistatus(Reply.Body, Describe("PROPPATCH", Collection)).Entries)
+            if (Entry.Props.contains(DavKey("displayname")))
+                return;
+        throw DavError(QStringLiteral("The server did not rename %1.").arg(Describe("PROPPATCH", Collection)));
+    }
+}
+
+void CalDavClient::DeleteCollection(const QString &Collection) {
+    Expect("DELETE", Collection, {}, {}, {200, 204, 404});
+}
+
+DavReply CalDavClient::Get(const QString &Href) {
+    return Expect("GET", Href, {}, {}, {200, 404});
+}
+
+DavReply CalDavClient::Put(const QString &Href, const QByteArray &Data, const QString &IfMatch) {
+    QList<std::pair<QByteArray, QByteArray>> Headers = {{"Content-Type", "text/calendar; charset=utf-8"}};
+    if (IfMatch.isEmpty())
+        Headers.append(std::pair<QByteArray, QByteArray>("If-None-Match", "*"));
+    else
+        Headers.append(std::pair<QByteArray, QByteArray>("If-Match", IfMatch.toUtf8()));
+    return Expect("PUT", Href, Data, Headers, {200, 201, 204, 412});
+}
+
+} // namespace Sync

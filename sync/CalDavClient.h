@@ -1,0 +1,126 @@
+#pragma once
+
+#include "Exception.h"
+#include "SyncEngine.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+// The WebDAV and CalDAV requests a sync makes, blocking, each with a time
+// limit. One client per sync, on the thread that runs it: it owns its
+// network access manager and waits in an event loop of its own.
+namespace Sync {
+
+// A request that failed; Message says exactly what, for the user. Status
+// is the HTTP status when the server answered, else 0.
+class DavError : public Exception {
+public:
+    explicit DavError(QString Message, int Status = 0) : Exception(std::move(Message)), FStatus(Status) {}
+    int Status() const { return FStatus; }
+
+private:
+    int FStatus;
+};
+// The server no longer accepts the sync token (RFC 6578): list in full.
+class TokenRefused : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// One calendar collection under the home, as a Depth 1 PROPFIND lists it.
+struct DavCollection {
+    QString Url; // path, percent-encoded, with the trailing slash
+    QString Name;
+    QString CTag;
+    QString SyncToken; // empty when the server has no sync-collection
+    bool Tasks = false; // a calendar that accepts VTODOs
+};
+
+// A resource of a collection: its path and ETag, and its iCalendar text
+// when asked for.
+struct DavResource {
+    QString Href;
+    QString ETag;
+    QByteArray Data;
+};
+
+// What changed in a collection since a sync token.
+struct DavChanges {
+    QList<DavResource> Changed; // Href and ETag only
+    QStringList Removed;
+    QString SyncToken;
+};
+
+struct DavReply {
+    int Status = 0;
+    QString ETag;
+    QByteArray Body;
+};
+
+// Whether an address may carry a password: https://, or http:// to this
+// machine. Returns the reason when not, empty when it may.
+QString RefuseAddress(const QUrl &Url);
+
+class CalDavClient {
+public:
+    // Seconds a request may wait for the server before it counts as lost.
+    static constexpr int TimeLimitSeconds = 30;
+
+    // BeforeRequest, when set, is called with each request's number.
+    CalDavClient(const Account &Account, const std::atomic<bool> *Cancel,
+                 std::function<void(int)> BeforeRequest = {});
+    ~CalDavClient();
+
+    int Requests() const { return FRequests; }
+
+    // current-user-principal, then calendar-home-set. Throws DavError with
+    // "not a CalDAV server" when the server names no calendar home.
+    QString FindHome();
+    // The home's calendar collections.
+    QList<DavCollection> Collections(const QString &Home);
+    // RFC 6578 sync-collection. Throws TokenRefused when the token is no
+    // longer valid.
+    DavChanges ChangesSince(const QString &Collection, const QString &Token);
+    // Every VTODO's href and ETag (calendar-query).
+    QList<DavResource> ListTasks(const QString &Collection);
+    // calendar-multiget of the given hrefs, in batches.
+    QList<DavResource> Fetch(const QString &Collection, const QStringList &Hrefs);
+    // MKCALENDAR for VTODOs; returns the new collection's path.
+    QString MakeTaskList(const QString &Home, const QString &Name);
+    void Rename(const QString &Collection, const QString &Name);
+    void DeleteCollection(const QString &Collection);
+    // 404 gives Status 404, anything else not 2xx throws.
+    DavReply Get(const QString &Href);
+    // IfMatch empty: If-None-Match * (a new resource). 412 gives Status 412.
+    DavReply Put(const QString &Href, const QByteArray &Data, const QString &IfMatch);
+
+    // The path of an href as the server gives it, percent-encoded.
+    QString PathOf(const QString &Href) const;
+
+private:
+    DavReply Send(const QByteArray &Verb, const QString &Path, const QByteArray &Body,
+                  const QList<std::pair<QByteArray, QByteArray>> &Headers);
+    DavReply Expect(const QByteArray &Verb, const QString &Path, const QByteArray &Body,
+                    const QList<std::pair<QByteArray, QByteArray>> &Headers,
+                    std::initializer_list<int> Accepted);
+    QString Describe(const QByteArray &Verb, const QString &Path) const;
+    QString FindPrincipal();
+
+    Account FAccount;
+    const std::atomic<bool> *FCancel;
+    std::unique_ptr<QNetworkAccessManager> FManager;
+    std::function<void(int)> FBeforeRequest;
+    int FRequests = 0;
+};
+
+} // namespace Sync
