@@ -249,19 +249,17 @@ DavReply CalDavClient::Send(const QByteArray &Verb, const QString &Path, const Q
                             const QList<std::pair<QByteArray, QByteArray>> &Headers) {
     QUrl Url = FAccount.Server.resolved(QUrl(Path));
     for (int Hop = 0;; ++Hop) {
-        if (FCancel && FCancel->load())
-            throw DavError(QStringLiteral("The sync was stopped."));
         QNetworkRequest Request(Url);
         Request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         for (const auto &[Name, Value] : Headers)
             Request.setRawHeader(Name, Value);
         if (!Data.isEmpty() && !Request.hasRawHeader("Content-Type"))
             Request.setRawHeader("Content-Type", "application/xml; charset=utf-8");
-        ++FRequests;
         if (FBeforeRequest)
-            FBeforeRequest(FRequests);
+            FBeforeRequest(FRequests + 1);
         if (FCancel && FCancel->load())
             throw DavError(QStringLiteral("The sync was stopped."));
+        ++FRequests;
         QNetworkReply *Reply = FManager->sendCustomRequest(Request, Verb, Data);
         std::unique_ptr<QNetworkReply> Owner(Reply);
 
@@ -316,7 +314,8 @@ DavReply CalDavClient::Send(const QByteArray &Verb, const QString &Path, const Q
                 throw DavError(QStringLiteral("The secure connection to %1 failed: %2")
                                    .arg(Host, TlsErrors.isEmpty() ? Reply->errorString() : TlsErrors.join(u"; ")));
             case QNetworkReply::RemoteHostClosedError:
-                throw DavError(QStringLiteral("%1 closed the connection during %2.").arg(Host, What));
+            case QNetworkReply::UnknownNetworkError: // reset while the request went out
+                throw DavError(QStringLiteral("The connection to %1 was lost during %2.").arg(Host, What));
             case QNetworkReply::TimeoutError:
                 throw DavError(QStringLiteral("%1 did not answer in time (%2).").arg(Host, What));
             default:

@@ -1,0 +1,125 @@
+#include "TestServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace {
+
+constexpr int StartLimitMs = 20000;
+
+quint16 FreePort() {
+    QTcpServer Probe;
+    if (!Probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return Probe.serverPort();
+}
+
+bool Write(const QString &Path, const QByteArray &Text) {
+    QFile File(Path);
+    return File.open(QIODevice::WriteOnly) && File.write(Text) == Text.size();
+}
+
+} // namespace
+
+TestServer::TestServer(Kind Kind) : FKind(Kind) {}
+
+TestServer::~TestServer() {
+    Stop();
+}
+
+TestServer::Kind TestServer::KindOf(const QString &Name) {
+    return Name == u"xandikos" ? Xandikos : Radicale;
+}
+
+QString TestServer::Storage() const {
+    return FDir.filePath(QStringLiteral("storage"));
+}
+
+QUrl TestServer::Url() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(FPort));
+}
+
+QString TestServer::Start() {
+    if (!FDir.isValid())
+        return QStringLiteral("no temporary folder");
+    if (FPort == 0)
+        FPort = FreePort();
+    if (FPort == 0)
+        return QStringLiteral("no free port");
+    FProcess = std::make_unique<QProcess>();
+    FProcess->setProcessChannelMode(QProcess::MergedChannels);
+    FProcess->setStandardOutputFile(FDir.filePath(QStringLiteral("server.log")), QIODevice::Append);
+    if (FKind == Radicale) {
+        const QString Users = FDir.filePath(QStringLiteral("users"));
+        const QString Config = FDir.filePath(QStringLiteral("config"));
+        if (!Write(Users, (User() + u':' + Password() + u'\n').toUtf8()))
+            return QStringLiteral("cannot write the users file");
+        const QString Text = QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n"
+                                            "[auth]\ntype = htpasswd\nhtpasswd_filename = %2\nhtpasswd_encryption = plain\n"
+                                            "[rights]\ntype = owner_only\n"
+                                            "[storage]\nfilesystem_folder = %3\n"
+                                            "[web]\ntype = none\n[logging]\nlevel = warning\n")
+                                 .arg(FPort)
+                                 .arg(Users, Storage());
+        if (!Write(Config, Text.toUtf8()))
+            return QStringLiteral("cannot write the configuration");
+        FProcess->start(QStringLiteral(RADICALE_PROGRAM), {QStringLiteral("--config"), Config});
+    } else {
+        FProcess->start(QStringLiteral(XANDIKOS_PROGRAM),
+                        {QStringLiteral("--autocreate"), QStringLiteral("-d"), Storage(), QStringLiteral("-l"),
+                         QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(FPort)});
+    }
+    if (!FProcess->waitForStarted())
+        return QStringLiteral("the server did not start: %1").arg(FProcess->errorString());
+    return WaitForPort();
+}
+
+// Ready when it takes connections; a server that exits first failed.
+QString TestServer::WaitForPort() {
+    QElapsedTimer Clock;
+    Clock.start();
+    while (Clock.elapsed() < StartLimitMs) {
+        if (FProcess->state() != QProcess::Running) {
+            QFile Log(FDir.filePath(QStringLiteral("server.log")));
+            Log.open(QIODevice::ReadOnly);
+            return QStringLiteral("the server exited: %1").arg(QString::fromUtf8(Log.readAll()));
+        }
+        QTcpSocket Socket;
+        Socket.connectToHost(QHostAddress::LocalHost, FPort);
+        if (Socket.waitForConnected(200))
+            return {};
+        QThread::msleep(100);
+    }
+    return QStringLiteral("the server did not open port %1").arg(FPort);
+}
+
+void TestServer::Stop() {
+    if (!FProcess)
+        return;
+    if (FProcess->state() != QProcess::NotRunning) {
+        FProcess->terminate();
+        if (!FProcess->waitForFinished(5000)) {
+            FProcess->kill();
+            FProcess->waitForFinished(5000);
+        }
+    }
+    FProcess.reset();
+}
+
+void TestServer::Kill() {
+    if (!FProcess)
+        return;
+    FProcess->kill();
+    FProcess->waitForFinished(5000);
+    FProcess.reset();
+}
+
+QString TestServer::WipeAndRestart() {
+    Stop();
+    QDir(Storage()).removeRecursively();
+    return Start();
+}

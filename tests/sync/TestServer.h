@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+// A real CalDAV server for the sync tests, on 127.0.0.1 with a free port and
+// a temporary folder of its own. Only the process started here is ever
+// stopped.
+class TestServer {
+public:
+    enum Kind { Radicale, Xandikos };
+
+    explicit TestServer(Kind Kind);
+    ~TestServer();
+
+    static Kind KindOf(const QString &Name);
+
+    // Empty on success, else what went wrong.
+    QString Start();
+    void Stop();
+    // Kills the server at once, as if the machine behind it went away.
+    void Kill();
+    // A server reset or re-installed: everything it held is gone.
+    QString WipeAndRestart();
+
+    QUrl Url() const;
+    // Its process id, for a kill from another thread (QProcess is not
+    // thread-safe).
+    qint64 ProcessId() const { return FProcess ? FProcess->processId() : 0; }
+    // Radicale checks passwords; Xandikos has no authentication at all.
+    bool ChecksPasswords() const { return FKind == Radicale; }
+    QString User() const { return QStringLiteral("user"); }
+    QString Password() const { return QStringLiteral("pass word:1"); }
+
+private:
+    QString Storage() const;
+    QString WaitForPort();
+
+    Kind FKind;
+    QTemporaryDir FDir;
+    quint16 FPort = 0;
+    std::unique_ptr<QProcess> FProcess;
+};

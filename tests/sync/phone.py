@@ -1,0 +1,119 @@
+#!/usr/bin/python3
+"""The phone in the sync tests: a CalDAV client that this project did not
+write (the caldav library), changing the server the way a phone app would.
+
+    phone.py URL USER PASSWORD list
+    phone.py URL USER PASSWORD add LIST SUMMARY [SORT-ORDER]
+    phone.py URL USER PASSWORD edit LIST SUMMARY NEW-SUMMARY
+    phone.py URL USER PASSWORD complete LIST SUMMARY
+    phone.py URL USER PASSWORD delete LIST SUMMARY
+    phone.py URL USER PASSWORD reorder LIST SUMMARY SORT-ORDER
+    phone.py URL USER PASSWORD make-list NAME
+    phone.py URL USER PASSWORD rename-list NAME NEW-NAME
+    phone.py URL USER PASSWORD delete-list NAME
+
+list prints every task list and its tasks as JSON; the others change one
+thing and print nothing. A list or task that is not there is an error.
+"""
+import json
+import sys
+import uuid
+
+import caldav
+from caldav.elements import dav
+
+SORT = "X-APPLE-SORT-ORDER"
+
+
+def todo_of(resource):
+    for component in resource.icalendar_instance.walk("VTODO"):
+        return component
+    return None
+
+
+def task_lists(principal):
+    for calendar in principal.calendars():
+        comps = calendar.get_supported_components()
+        if "VTODO" in comps:
+            yield calendar
+
+
+def find_list(principal, name):
+    for calendar in task_lists(principal):
+        if calendar.name == name:
+            return calendar
+    sys.exit(f"no task list named {name!r}")
+
+
+def find_task(calendar, summary):
+    for resource in calendar.todos(include_completed=True):
+        todo = todo_of(resource)
+        if todo is not None and str(todo.get("SUMMARY", "")) == summary:
+            return resource, todo
+    sys.exit(f"no task {summary!r} in {calendar.name!r}")
+
+
+def listing(principal):
+    out = []
+    for calendar in task_lists(principal):
+        tasks = []
+        for resource in calendar.todos(include_completed=True):
+            todo = todo_of(resource)
+            if todo is None:
+                continue
+            sort = todo.get(SORT)
+            tasks.append({
+                "uid": str(todo.get("UID", "")),
+                "summary": str(todo.get("SUMMARY", "")),
+                "status": str(todo.get("STATUS", "NEEDS-ACTION")),
+                "percent": int(todo.get("PERCENT-COMPLETE", 0)),
+                "completed": "COMPLETED" in todo,
+                "sort": int(str(sort)) if sort is not None else None,
+                "href": str(resource.url.path),
+            })
+        out.append({"name": calendar.name, "url": str(calendar.url.path), "tasks": tasks})
+    print(json.dumps(out, ensure_ascii=False))
+
+
+def main():
+    url, user, password, command, *args = sys.argv[1:]
+    client = caldav.DAVClient(url, username=user, password=password)
+    principal = client.principal()
+    if command == "list":
+        listing(principal)
+    elif command == "add":
+        calendar = find_list(principal, args[0])
+        lines = ["BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//phone test//EN", "BEGIN:VTODO",
+                 f"UID:{uuid.uuid4()}", "DTSTAMP:20260101T000000Z", f"SUMMARY:{args[1]}",
+                 "STATUS:NEEDS-ACTION"]
+        if len(args) > 2:
+            lines.append(f"{SORT}:{args[2]}")
+        lines += ["END:VTODO", "END:VCALENDAR", ""]
+        calendar.save_todo("\r\n".join(lines))
+    elif command in ("edit", "complete", "delete", "reorder"):
+        resource, todo = find_task(find_list(principal, args[0]), args[1])
+        if command == "delete":
+            resource.delete()
+            return
+        if command == "edit":
+            todo["SUMMARY"] = args[2]
+        elif command == "complete":
+            todo["STATUS"] = "COMPLETED"
+            todo["PERCENT-COMPLETE"] = 100
+        else:
+            if SORT in todo:
+                del todo[SORT]
+            todo.add(SORT, args[2])
+        resource.save()
+    elif command == "make-list":
+        principal.make_calendar(name=args[0], supported_calendar_component_set=["VTODO"])
+    elif command == "rename-list":
+        find_list(principal, args[0]).set_properties([dav.DisplayName(args[1])])
+    elif command == "delete-list":
+        find_list(principal, args[0]).delete()
+    else:
+        sys.exit(f"unknown command {command!r}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,528 @@
+// The sync against real CalDAV servers (Radicale and Xandikos), with a
+// second client that this project did not write (phone.py, on the Python
+// caldav library) playing the phone. Each case checks both sides: the
+// window's lists and the server's open tasks are the same, nothing lost and
+// nothing doubled, and a second sync right after changes nothing and costs
+// one request.
+
+#include "SyncEngine.h"
+#include "TestServer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+#include <QThreadPool>
+
+#include <csignal>
+
+using namespace Sync;
+
+namespace {
+
+struct PhoneTask {
+    QString Summary;
+    QString Status;
+    int Percent = 0;
+    bool CompletedStamp = false;
+    std::optional<qint64> Sort;
+};
+struct PhoneList {
+    QString Name;
+    QList<PhoneTask> Tasks; // every task, open ones first in the server's order
+    QStringList Open() const {
+        QStringList Result;
+        for (const PhoneTask &Task : Tasks)
+            if (Task.Status != u"COMPLETED" && Task.Status != u"CANCELLED")
+                Result << Task.Summary;
+        return Result;
+    }
+};
+
+// What the sync hands over and gets back, as the program keeps it.
+struct Device {
+    SyncState State;
+    QList<LocalList> Window;
+};
+
+LocalList List(const char *Name, const QStringList &Tasks) {
+    LocalList Result{Name, {}};
+    for (const QString &Task : Tasks)
+        Result.Tasks << Task.toUtf8();
+    return Result;
+}
+
+QStringList Texts(const LocalList &List) {
+    QStringList Result;
+    for (const AnsiString &Task : List.Tasks)
+        Result << QString::fromUtf8(Task);
+    return Result;
+}
+
+const LocalList *Find(const QList<LocalList> &Lists, const QString &Name) {
+    for (const LocalList &List : Lists)
+        if (QString::fromUtf8(List.Name) == Name)
+            return &List;
+    return nullptr;
+}
+
+QStringList Sorted(QStringList List) {
+    List.sort();
+    return List;
+}
+
+} // namespace
+
+class tst_SyncServers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstSync_data() { Servers(); }
+    void firstSync();
+    void bothAdd_data() { Servers(); }
+    void bothAdd();
+    void renameAndEditOnBoth_data() { Servers(); }
+    void renameAndEditOnBoth();
+    void deleteAgainstEdit_data() { Servers(); }
+    void deleteAgainstEdit();
+    void completeOnPhone_data() { Servers(); }
+    void completeOnPhone();
+    void reorder_data() { Servers(); }
+    void reorder();
+    void listDeleted_data();
+    void listDeleted();
+    void serverEmptied_data() { Servers(); }
+    void serverEmptied();
+    void changedWhileWriting_data();
+    void changedWhileWriting();
+    void wrongPassword_data();
+    void wrongPassword();
+    void serverGoneMidSync_data();
+    void serverGoneMidSync();
+    void cutOffAndRunAgain_data() { Servers(); }
+    void cutOffAndRunAgain();
+
+private:
+    static void Servers();
+    Result Run(const Device &From, const std::function<void(int)> &Hook = {}, const Account *Other = nullptr);
+    QString Sync(Device &D);
+    QString Phone(const QStringList &Args);
+    QString PhoneLists(QList<PhoneList> &Lists);
+    QString Converged(Device &D);
+    QString FirstSync(Device &D, const QList<LocalList> &Window);
+
+    std::unique_ptr<TestServer> FServer;
+    Account FAccount;
+};
+
+void tst_SyncServers::Servers() {
+    QTest::addColumn<QString>("server");
+    QTest::newRow("radicale") << QStringLiteral("radicale");
+    QTest::newRow("xandikos") << QStringLiteral("xandikos");
+}
+
+void tst_SyncServers::init() {
+    QFETCH(QString, server);
+    FServer = std::make_unique<TestServer>(TestServer::KindOf(server));
+    const QString Error = FServer->Start();
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    FAccount = Account{FServer->Url(), FServer->User(), FServer->Password()};
+}
+
+void tst_SyncServers::cleanup() {
+    FServer.reset();
+}
+
+// The sync runs as the program runs it: on a pool thread, off the test's.
+Result tst_SyncServers::Run(const Device &From, const std::function<void(int)> &Hook, const Account *Other) {
+    Result Out;
+    QThreadPool Pool;
+    Pool.start([&] { Out = SyncOnce(Other ? *Other : FAccount, From.State, From.Window, nullptr, Hook); });
+    Pool.waitForDone();
+    return Out;
+}
+
+// One sync that ended well; the device takes its outcome.
+QString tst_SyncServers::Sync(Device &D) {
+    const Result Out = Run(D);
+    if (!Out.Ok)
+        return QStringLiteral("sync failed: ") + Out.Error;
+    D.Window = Out.Window;
+    D.State = Out.State;
+    return {};
+}
+
+QString tst_SyncServers::Phone(const QStringList &Args) {
+    QProcess Process;
+    Process.start(QStringLiteral(PYTHON3_PROGRAM),
+                  QStringList{QStringLiteral(PHONE_SCRIPT), FAccount.Server.toString(), FAccount.User,
+                              FAccount.Password} +
+                      Args);
+    if (!Process.waitForFinished(60000) || Process.exitStatus() != QProcess::NormalExit || Process.exitCode() != 0)
+        return QStringLiteral("phone %1 failed: %2").arg(Args.join(u' '), QString::fromUtf8(Process.readAllStandardError()));
+    return {};
+}
+
+QString tst_SyncServers::PhoneLists(QList<PhoneList> &Lists) {
+    QProcess Process;
+    Process.start(QStringLiteral(PYTHON3_PROGRAM), {QStringLiteral(PHONE_SCRIPT), FAccount.Server.toString(),
+                                                     FAccount.User, FAccount.Password, QStringLiteral("list")});
+    if (!Process.waitForFinished(60000) || Process.exitCode() != 0)
+        return QStringLiteral("phone list failed: ") + QString::fromUtf8(Process.readAllStandardError());
+    Lists.clear();
+    for (const QJsonValue &Value : QJsonDocument::fromJson(Process.readAllStandardOutput()).array()) {
+        PhoneList List;
+        List.Name = Value[u"name"].toString();
+        for (const QJsonValue &Task : Value[u"tasks"].toArray()) {
+            PhoneTask T{Task[u"summary"].toString(), Task[u"status"].toString(), Task[u"percent"].toInt(),
+                        Task[u"completed"].toBool(), std::nullopt};
+            if (!Task[u"sort"].isNull())
+                T.Sort = Task[u"sort"].toInteger();
+            List.Tasks << T;
+        }
+        // The server's order: by sort order, those without one last.
+        std::stable_sort(List.Tasks.begin(), List.Tasks.end(), [](const PhoneTask &A, const PhoneTask &B) {
+            return A.Sort.has_value() != B.Sort.has_value() ? A.Sort.has_value() : A.Sort < B.Sort;
+        });
+        Lists << List;
+    }
+    return {};
+}
+
+// Both sides hold the same lists with the same open tasks in the same order,
+// and a second sync right after writes nothing and costs one request.
+QString tst_SyncServers::Converged(Device &D) {
+    QList<PhoneList> Server;
+    if (QString Error = PhoneLists(Server); !Error.isEmpty())
+        return Error;
+    if (Server.size() != D.Window.size())
+        return QStringLiteral("%1 lists in the window, %2 on the server").arg(D.Window.size()).arg(Server.size());
+    for (const PhoneList &Remote : Server) {
+        const LocalList *Local = Find(D.Window, Remote.Name);
+        if (!Local)
+            return QStringLiteral("list %1 is on the server only").arg(Remote.Name);
+        if (Texts(*Local) != Remote.Open())
+            return QStringLiteral("list %1: window [%2], server [%3]")
+                .arg(Remote.Name, Texts(*Local).join(u", "), Remote.Open().join(u", "));
+    }
+    const Result Again = Run(D);
+    if (!Again.Ok)
+        return QStringLiteral("second sync failed: ") + Again.Error;
+    if (Again.Window != D.Window)
+        return QStringLiteral("the second sync changed the window");
+    if (Again.Requests != 1)
+        return QStringLiteral("the second sync made %1 requests").arg(Again.Requests);
+    D.State = Again.State;
+    return {};
+}
+
+QString tst_SyncServers::FirstSync(Device &D, const QList<LocalList> &Window) {
+    D = Device{};
+    D.Window = Window;
+    if (QString Error = Sync(D); !Error.isEmpty())
+        return Error;
+    return Converged(D);
+}
+
+void tst_SyncServers::firstSync() {
+    QVERIFY2(Phone({"make-list", "Phone"}).isEmpty(), "");
+    QVERIFY2(Phone({"add", "Phone", "p1", "1"}).isEmpty(), "");
+    QVERIFY2(Phone({"add", "Phone", "p2", "2"}).isEmpty(), "");
+    const Probe Found = TestAccount(FAccount);
+    QVERIFY2(Found.Ok, qPrintable(Found.Error));
+    QCOMPARE(Found.TaskLists, 1);
+
+    Device D;
+    QString Error = FirstSync(D, {List("Home", {"buy milk", "call bob", "fix bike"}), List("Work", {"report"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    const QList<LocalList> Expected = {List("Home", {"buy milk", "call bob", "fix bike"}), List("Work", {"report"}),
+                                       List("Phone", {"p1", "p2"})};
+    QCOMPARE(D.Window, Expected);
+    QCOMPARE(TestAccount(FAccount).TaskLists, 3);
+}
+
+void tst_SyncServers::bothAdd() {
+    Device D;
+    QString Error = FirstSync(D, {List("Home", {"a", "b"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    D.Window[0].Tasks << "window new";
+    D.Window << List("Mine", {"m1"});
+    QVERIFY2(Phone({"add", "Home", "phone new", "999999"}).isEmpty(), "");
+    QVERIFY2(Phone({"make-list", "Theirs"}).isEmpty(), "");
+    QVERIFY2(Phone({"add", "Theirs", "t1"}).isEmpty(), "");
+    // The same list added on both sides is one list.
+    D.Window << List("Both", {"from window"});
+    QVERIFY2(Phone({"make-list", "Both"}).isEmpty(), "");
+    QVERIFY2(Phone({"add", "Both", "from phone"}).isEmpty(), "");
+
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(D.Window.size(), 4);
+    QCOMPARE(Sorted(Texts(*Find(D.Window, "Home"))), QStringList({"a", "b", "phone new", "window new"}));
+    QCOMPARE(Texts(*Find(D.Window, "Mine")), QStringList({"m1"}));
+    QCOMPARE(Texts(*Find(D.Window, "Theirs")), QStringList({"t1"}));
+    QCOMPARE(Sorted(Texts(*Find(D.Window, "Both"))), QStringList({"from phone", "from window"}));
+}
+
+void tst_SyncServers::renameAndEditOnBoth() {
+    Device D;
+    QString Error = FirstSync(D, {List("Home", {"a", "b"}), List("Work", {"c"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    D.Window[0].Name = "House";
+    D.Window[0].Tasks[0] = "a window";
+    QVERIFY2(Phone({"rename-list", "Work", "Office"}).isEmpty(), "");
+    QVERIFY2(Phone({"edit", "Home", "a", "a phone"}).isEmpty(), "");
+
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+    // Changed on both sides: both texts, the window's in place.
+    QCOMPARE(D.Window, QList<LocalList>({List("House", {"a window", "a phone", "b"}), List("Office", {"c"})}));
+}
+
+void tst_SyncServers::deleteAgainstEdit() {
+    Device D;
+    QString Error = FirstSync(D, {List("Home", {"a", "b", "c"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    D.Window[0].Tasks = {"a", "c window"}; // b deleted, c edited
+    QVERIFY2(Phone({"edit", "Home", "b", "b phone"}).isEmpty(), "");
+    QVERIFY2(Phone({"delete", "Home", "c"}).isEmpty(), "");
+
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+    // Deleted on one side and changed on the other: the changed one stays.
+    QCOMPARE(Sorted(Texts(D.Window[0])), QStringList({"a", "b phone", "c window"}));
+}
+
+void tst_SyncServers::completeOnPhone() {
+    Device D;
+    QString Error = FirstSync(D, {List("Home", {"a", "b", "c"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    QVERIFY2(Phone({"complete", "Home", "a"}).isEmpty(), "");
+    D.Window[0].Tasks.removeLast(); // c deleted in the window: done on the server
+
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"b"})}));
+    QList<PhoneList> Server;
+    QVERIFY2((Error = PhoneLists(Server)).isEmpty(), qPrintable(Error));
+    QCOMPARE(Server.size(), 1);
+    QCOMPARE(Server[0].Tasks.size(), 3); // nothing deleted on the server
+    for (const PhoneTask &Task : Server[0].Tasks) {
+        if (Task.Summary != u"c")
+            continue;
+        QCOMPARE(Task.Status, QStringLiteral("COMPLETED"));
+        QCOMPARE(Task.Percent, 100);
+        QVERIFY(Task.CompletedStamp);
+    }
+}
+
+void tst_SyncServers::reorder() {
+    Device D;
+    QString Error = FirstSync(D, {List("Home", {"a", "b", "c", "d"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    QVERIFY2(Phone({"reorder", "Home", "d", "-1000"}).isEmpty(), "");
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"d", "a", "b", "c"})}));
+
+    D.Window[0].Tasks = {"c", "d", "a", "b"};
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"c", "d", "a", "b"})}));
+}
+
+void tst_SyncServers::listDeleted_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("changedThere");
+    for (const char *Server : {"radicale", "xandikos"}) {
+        QTest::addRow("%s, unchanged on the server", Server) << QString::fromLatin1(Server) << false;
+        QTest::addRow("%s, changed on the server", Server) << QString::fromLatin1(Server) << true;
+    }
+}
+
+void tst_SyncServers::listDeleted() {
+    QFETCH(bool, changedThere);
+    Device D;
+    QString Error = FirstSync(D, {List("Home", {"a"}), List("Work", {"c"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    D.Window.removeLast();
+    if (changedThere)
+        QVERIFY2(Phone({"add", "Work", "c2", "999999"}).isEmpty(), "");
+
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+    if (changedThere) // comes back with the new task
+        QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"}), List("Work", {"c", "c2"})}));
+    else
+        QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"})}));
+}
+
+void tst_SyncServers::serverEmptied() {
+    Device D;
+    const QList<LocalList> Lists = {List("Home", {"a", "b"}), List("Work", {"c"})};
+    QString Error = FirstSync(D, Lists);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = FServer->WipeAndRestart()).isEmpty(), qPrintable(Error));
+
+    // Everything missing there: uploaded again, nothing deleted here.
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(D.Window, Lists);
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+
+    // Only the tasks gone, the lists still there: the same.
+    for (const char *Task : {"a", "b"})
+        QVERIFY2(Phone({"delete", "Home", Task}).isEmpty(), "");
+    QVERIFY2(Phone({"delete", "Work", "c"}).isEmpty(), "");
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(D.Window, Lists);
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+}
+
+void tst_SyncServers::changedWhileWriting_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("request");
+    for (const char *Server : {"radicale", "xandikos"}) {
+        // The known home's listing is request 1, the task's GET request 2
+        // and its PUT request 3: the phone changes it before the GET, or
+        // between the GET and the PUT.
+        QTest::addRow("%s, before reading it", Server) << QString::fromLatin1(Server) << 2;
+        QTest::addRow("%s, before writing it", Server) << QString::fromLatin1(Server) << 3;
+    }
+}
+
+void tst_SyncServers::changedWhileWriting() {
+    QFETCH(int, request);
+    Device D;
+    QString Error = FirstSync(D, {List("Home", {"a", "b"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    D.Window[0].Tasks[0] = "a window";
+    QString PhoneError;
+    const Result Out = Run(D, [&](int Number) {
+        if (Number == request)
+            PhoneError = Phone({"edit", "Home", "a", "a phone"});
+    });
+    QVERIFY2(PhoneError.isEmpty(), qPrintable(PhoneError));
+    // Not a failure for the user: the next sync merges it.
+    QVERIFY2(Out.Ok, qPrintable(Out.Error));
+    QVERIFY(Out.RunAgain);
+    D.Window = Out.Window;
+    D.State = Out.State;
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a window", "a phone", "b"})}));
+}
+
+void tst_SyncServers::wrongPassword_data() {
+    QTest::addColumn<QString>("server");
+    // Xandikos has no authentication of its own.
+    QTest::newRow("radicale") << QStringLiteral("radicale");
+}
+
+void tst_SyncServers::wrongPassword() {
+    const QString Refused = QStringLiteral("The server refused the user name or password.");
+    Account Wrong = FAccount;
+    Wrong.Password = QStringLiteral("not it");
+    const Probe Found = TestAccount(Wrong);
+    QVERIFY(!Found.Ok);
+    QCOMPARE(Found.Error, Refused);
+
+    Device D;
+    D.Window = {List("Home", {"a"})};
+    const Result Out = Run(D, {}, &Wrong);
+    QVERIFY(!Out.Ok);
+    QCOMPARE(Out.Error, Refused);
+    QCOMPARE(Out.Requests, 1); // asked once, not again and again
+    QCOMPARE(Out.State.LastError, Refused);
+    QList<PhoneList> Server;
+    QVERIFY2(PhoneLists(Server).isEmpty(), "");
+    QVERIFY(Server.isEmpty());
+}
+
+void tst_SyncServers::serverGoneMidSync_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("request");
+    for (const char *Server : {"radicale", "xandikos"})
+        for (int Request : {1, 2, 4, 6})
+            QTest::addRow("%s, at request %d", Server, Request) << QString::fromLatin1(Server) << Request;
+}
+
+void tst_SyncServers::serverGoneMidSync() {
+    QFETCH(int, request);
+    Device D;
+    QString Error = FirstSync(D, {List("Home", {"a", "b"}), List("Work", {"c"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    D.Window[0].Tasks << "x" << "y";
+    D.Window[1].Tasks.clear();
+    D.Window << List("New", {"n1", "n2"});
+    const QList<LocalList> Wanted = D.Window;
+
+    const qint64 Pid = FServer->ProcessId();
+    const Result Cut = Run(D, [&](int Number) {
+        if (Number == request)
+            ::kill(pid_t(Pid), SIGKILL);
+    });
+    QVERIFY(!Cut.Ok);
+    QVERIFY2(Cut.Error.contains(u"refused the connection") || Cut.Error.contains(u"connection to"),
+             qPrintable(Cut.Error));
+    QCOMPARE(Cut.State.Lists.size(), D.State.Lists.size()); // nothing of the cut sync remembered
+
+    FServer->Kill();
+    QVERIFY2((Error = FServer->Start()).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(D.Window, Wanted);
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+}
+
+// The program killed at every point of a sync, then started again with the
+// state it had: each time it converges with nothing lost or doubled.
+void tst_SyncServers::cutOffAndRunAgain() {
+    Device D;
+    QString Error = FirstSync(D, {List("Home", {"a", "b", "c"}), List("Work", {"w"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    for (int Cut = 1;; ++Cut) {
+        QVERIFY2(Cut < 40, "the sync never ended");
+        // Each round: a task added, one edited, one deleted, a list added.
+        Device Changed = D;
+        Changed.Window[0].Tasks << QByteArray("new ") + QByteArray::number(Cut);
+        Changed.Window[0].Tasks[0] += "!";
+        Changed.Window[0].Tasks.removeAt(1);
+        Changed.Window << List(qPrintable(QStringLiteral("List %1").arg(Cut)), {"t1", "t2"});
+        const QList<LocalList> Wanted = Changed.Window;
+
+        std::atomic<bool> Cancel = false;
+        Result Out;
+        QThreadPool Pool;
+        Pool.start([&] {
+            Out = SyncOnce(FAccount, Changed.State, Changed.Window, &Cancel, [&](int Number) {
+                if (Number == Cut)
+                    Cancel = true;
+            });
+        });
+        Pool.waitForDone();
+        const bool Finished = Out.Ok;
+        if (!Finished) {
+            QCOMPARE(Out.Error, QStringLiteral("The sync was stopped."));
+            QCOMPARE(Out.Requests, Cut - 1); // the cut one never went out
+            QVERIFY2((Error = Sync(Changed)).isEmpty(), qPrintable(Error));
+        } else {
+            Changed.Window = Out.Window;
+            Changed.State = Out.State;
+        }
+        QVERIFY2(Changed.Window == Wanted, qPrintable(QStringLiteral("cut at request %1").arg(Cut)));
+        Error = Converged(Changed);
+        QVERIFY2(Error.isEmpty(), qPrintable(QStringLiteral("cut at request %1: %2").arg(Cut).arg(Error)));
+        // Keep the lists few: the round's list goes again.
+        Changed.Window.removeLast();
+        QVERIFY2((Error = Sync(Changed)).isEmpty(), qPrintable(Error));
+        D = Changed;
+        if (Finished)
+            break;
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_SyncServers)
+#include "tst_sync_servers.moc"
