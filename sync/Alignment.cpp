@@ -158,18 +158,76 @@ QList<int> MatchNames(const QList<AnsiString> &Base, const QList<AnsiString> &Si
         baseTaken[it->front()] = 1;
         it->pop_front();
     }
-    int i = 0;
-    for (qsizetype j = 0; j < Side.size(); ++j) {
-        if (result[j] >= 0)
-            continue;
-        while (i < Base.size() && baseTaken[i])
-            ++i;
-        if (i == Base.size())
-            break;
-        result[j] = i;
-        baseTaken[i] = 1;
-    }
     return result;
+}
+
+void PairRenames(const QList<QList<AnsiString>> &BaseTasks,
+                 const QList<QList<AnsiString>> &SideTasks, QList<int> &BaseOfSide,
+                 const QList<bool> &Taken) {
+    std::vector<char> baseTaken(BaseTasks.size(), 0);
+    for (const int b : std::as_const(BaseOfSide))
+        if (b >= 0)
+            baseTaken[b] = 1;
+    std::vector<int> bases, sides;
+    for (int b = 0; b < BaseTasks.size(); ++b)
+        if (!baseTaken[b])
+            bases.push_back(b);
+    for (int s = 0; s < BaseOfSide.size(); ++s)
+        if (BaseOfSide[s] < 0 && !(s < Taken.size() && Taken[s]))
+            sides.push_back(s);
+    if (bases.empty() || sides.empty())
+        return;
+    std::vector<char> sideTaken(BaseOfSide.size(), 0);
+    // Shared texts, counted with their repeats; skipped when so many lists
+    // are left over that comparing each with each would take long.
+    constexpr size_t MostPairs = 4096;
+    if (bases.size() * sides.size() <= MostPairs) {
+        struct Pair {
+            qsizetype Shared;
+            int Side, Base;
+        };
+        std::vector<Pair> pairs;
+        for (const int b : bases) {
+            QHash<AnsiString, qsizetype> counts;
+            for (const AnsiString &text : BaseTasks[b])
+                ++counts[text];
+            for (const int s : sides) {
+                QHash<AnsiString, qsizetype> left = counts;
+                qsizetype shared = 0;
+                for (const AnsiString &text : SideTasks[s]) {
+                    const auto it = left.find(text);
+                    if (it != left.end() && *it > 0) {
+                        --*it;
+                        ++shared;
+                    }
+                }
+                if (shared > 0)
+                    pairs.push_back({shared, s, b});
+            }
+        }
+        std::sort(pairs.begin(), pairs.end(), [](const Pair &x, const Pair &y) {
+            if (x.Shared != y.Shared)
+                return x.Shared > y.Shared;
+            return x.Side != y.Side ? x.Side < y.Side : x.Base < y.Base;
+        });
+        for (const Pair &pair : pairs) {
+            if (baseTaken[pair.Base] || sideTaken[pair.Side])
+                continue;
+            BaseOfSide[pair.Side] = pair.Base;
+            baseTaken[pair.Base] = sideTaken[pair.Side] = 1;
+        }
+    }
+    auto b = bases.begin();
+    for (const int s : sides) {
+        if (sideTaken[s])
+            continue;
+        while (b != bases.end() && baseTaken[*b])
+            ++b;
+        if (b == bases.end())
+            break;
+        BaseOfSide[s] = *b;
+        baseTaken[*b] = 1;
+    }
 }
 
 } // namespace Sync

@@ -15,10 +15,19 @@ namespace Sync {
 // paired in order as edits, and what is left over was added or deleted.
 QList<int> AlignTexts(const QList<AnsiString> &Base, const QList<AnsiString> &Side);
 
-// For each of Side's list names, the index of the Base list it continues, or
-// -1 for a new list: by name first (the k-th list of a name with the k-th
-// of that name), then the lists left over on both sides in order, as
-// renames.
+// For each of Side's list names, the index of the Base list of that name it
+// continues, or -1: the k-th list of a name continues the k-th of that name.
 QList<int> MatchNames(const QList<AnsiString> &Base, const QList<AnsiString> &Side);
+
+// Renames: pairs the Base lists that no Side list continues with the Side
+// lists that continue none and are not Taken otherwise (joined with a list
+// of the same name added elsewhere). Those that share the most task texts
+// first, so that lists renamed while others were added, deleted or renamed
+// keep their tasks' identity; then the rest in order, since a list renamed
+// with no tasks, or all of them changed, has nothing else to tell it by.
+// BaseTasks and SideTasks hold each list's task texts. Fills BaseOfSide.
+void PairRenames(const QList<QList<AnsiString>> &BaseTasks,
+                 const QList<QList<AnsiString>> &SideTasks, QList<int> &BaseOfSide,
+                 const QList<bool> &Taken);
 
 } // namespace Sync

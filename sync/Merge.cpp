@@ -7,9 +7,35 @@
 #include <QHash>
 
 #include <algorithm>
+#include <type_traits>
+#include <cstdlib>
 #include <deque>
 #include <vector>
 
+// The rules, where the window gives only names and texts in order:
+// - Lists: the last synced copy and the server by the collection's address;
+//   the copy and the window by name (the k-th of a name with the k-th).
+//   A window list without one takes a collection the copy does not know of
+//   its name (added on both sides, or created by a sync cut off before it
+//   was remembered), best fit by shared texts; the lists left over are
+//   renames, paired by the texts they share with what either side holds for
+//   each, then in order.
+// - A rename in the window wins over one on the server.
+// - A list deleted in the window is deleted on the server when the server's
+//   copy is unchanged (same CTag or sync token, or same name and open tasks;
+//   a new order alone is no change), else it comes back with the server's
+//   open tasks. One deleted on the server leaves the window unless changed
+//   there; then it is uploaded again, whole, as a new collection. A list the
+//   server lost, when missing is not trusted, is uploaded again likewise.
+// - Tasks: see MergeTasks. Of a task changed to different texts on both
+//   sides, the server's text keeps the VTODO: the phone that changed it
+//   keeps its own task untouched and needs no PUT; the window's text is the
+//   new VTODO, placed before it.
+// - A task completed or deleted on the server and changed in the window is
+//   uploaded as a new VTODO, so the phone's record of what it completed
+//   stays as it is.
+// - Every task gets an X-APPLE-SORT-ORDER (see AssignSortOrders); a task
+//   the phone added without one is given one, once.
 namespace Sync {
 
 namespace {
@@ -20,28 +46,28 @@ QByteArray ServerKey(const AnsiString &text) {
     return QString::fromUtf8(text).toUtf8();
 }
 
+// One field of each element, in order.
+template <typename T, typename Pick>
+auto Each(const QList<T> &items, Pick pick) {
+    QList<std::decay_t<decltype(pick(items.front()))>> picked;
+    picked.reserve(items.size());
+    for (const T &item : items)
+        picked.append(pick(item));
+    return picked;
+}
+
 QList<AnsiString> Texts(const QList<SyncedTask> &tasks) {
-    QList<AnsiString> texts;
-    texts.reserve(tasks.size());
-    for (const SyncedTask &task : tasks)
-        texts.append(task.Text);
-    return texts;
+    return Each(tasks, [](const SyncedTask &task) { return task.Text; });
 }
-
-QList<AnsiString> Names(const QList<LocalList> &lists) {
-    QList<AnsiString> names;
-    names.reserve(lists.size());
-    for (const LocalList &list : lists)
-        names.append(list.Name);
-    return names;
+template <typename List>
+QList<AnsiString> Names(const QList<List> &lists) {
+    return Each(lists, [](const List &list) { return list.Name; });
 }
-
-QList<AnsiString> Names(const QList<SyncedList> &lists) {
-    QList<AnsiString> names;
-    names.reserve(lists.size());
-    for (const SyncedList &list : lists)
-        names.append(list.Name);
-    return names;
+QList<QList<AnsiString>> TaskTexts(const QList<LocalList> &lists) {
+    return Each(lists, [](const LocalList &list) { return list.Tasks; });
+}
+QList<QList<AnsiString>> TaskTexts(const QList<SyncedList> &lists) {
+    return Each(lists, [](const SyncedList &list) { return Texts(list.Tasks); });
 }
 
 // The window's side of a list: its texts aligned with the last synced copy.
@@ -147,6 +173,9 @@ struct ListPlanner {
         planned.List.CTag = server.CTag;
         PlanName(planned);
         QList<std::optional<qint64>> sortOrders;
+        sortOrders.reserve(merged.Tasks.size());
+        planned.Tasks.reserve(merged.Tasks.size());
+        planned.List.Tasks.reserve(merged.Tasks.size());
         for (const MergedTask &m : merged.Tasks) {
             PlannedTask task;
             const RemoteTask *remote = m.B >= 0 ? open[m.B] : nullptr;
@@ -210,10 +239,27 @@ struct ListPlanner {
     }
 };
 
-// Lists new on the server, each name's in a fixed order, taken by name.
+// How many of a window list's texts a server list holds, repeats counted.
+qsizetype SharedTexts(const QList<AnsiString> &texts, const RemoteList &server) {
+    QHash<QByteArray, qsizetype> counts;
+    for (const RemoteTask &task : server.Tasks)
+        if (task.Open)
+            ++counts[task.Summary.toUtf8()];
+    qsizetype shared = 0;
+    for (const AnsiString &text : texts) {
+        const auto it = counts.find(ServerKey(text));
+        if (it != counts.end() && *it > 0) {
+            --*it;
+            ++shared;
+        }
+    }
+    return shared;
+}
+
+// Lists new on the server, taken by name.
 class NewOnServer {
 public:
-    NewOnServer(const QList<RemoteList> &server, const std::vector<char> &known) {
+    NewOnServer(const QList<RemoteList> &server, const std::vector<char> &known) : FServer(server) {
         for (int s = 0; s < server.size(); ++s)
             if (!known[s])
                 FOrder.push_back(s);
@@ -225,17 +271,50 @@ public:
             FByName[server[s].Name].push_back(s);
         FTaken.assign(server.size(), 0);
     }
-    // The first new list of that name not taken yet, or -1.
-    int Take(const QString &name) {
-        const auto it = FByName.find(name);
-        if (it == FByName.end() || it->empty())
-            return -1;
-        const int s = it->front();
-        it->pop_front();
-        FTaken[s] = 1;
-        return s;
+    // Gives each of the window lists in Which the new list of its name that
+    // fits it best, if any is left: most of its texts, then nearest in size,
+    // then the first in a fixed order; so that two lists of one name each
+    // find their own. serverOfWindow is filled for those that get one.
+    void Assign(const QList<LocalList> &window, const std::vector<int> &which,
+                std::vector<int> &serverOfWindow) {
+        struct Pair {
+            qsizetype Shared, SizeGap;
+            int Rank, Window, Server;
+        };
+        std::vector<Pair> pairs;
+        for (const int w : which) {
+            const auto it = FByName.constFind(QString::fromUtf8(window[w].Name));
+            if (it == FByName.constEnd())
+                continue;
+            for (qsizetype rank = 0; rank < qsizetype(it->size()); ++rank) {
+                const int s = (*it)[rank];
+                if (FTaken[s])
+                    continue;
+                // Beyond a few thousand pairs the texts are not compared.
+                const bool compare = which.size() * it->size() <= 4096;
+                const RemoteList &list = FServer[s];
+                const qsizetype open = std::count_if(list.Tasks.begin(), list.Tasks.end(),
+                                                     [](const RemoteTask &t) { return t.Open; });
+                pairs.push_back({compare ? SharedTexts(window[w].Tasks, list) : 0,
+                                 compare ? std::abs(open - window[w].Tasks.size()) : 0,
+                                 int(rank), w, s});
+            }
+        }
+        std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
+            if (a.Shared != b.Shared)
+                return a.Shared > b.Shared;
+            if (a.SizeGap != b.SizeGap)
+                return a.SizeGap < b.SizeGap;
+            return a.Window != b.Window ? a.Window < b.Window : a.Rank < b.Rank;
+        });
+        for (const Pair &pair : pairs) {
+            if (FTaken[pair.Server] || serverOfWindow[pair.Window] >= 0)
+                continue;
+            FTaken[pair.Server] = 1;
+            serverOfWindow[pair.Window] = pair.Server;
+        }
     }
-    // Those not taken, in their fixed order.
+    // Those not taken, by name and address.
     std::vector<int> Rest() const {
         std::vector<int> rest;
         for (const int s : FOrder)
@@ -245,8 +324,9 @@ public:
     }
 
 private:
+    const QList<RemoteList> &FServer;
     std::vector<int> FOrder;
-    QHash<QString, std::deque<int>> FByName;
+    QHash<QString, std::vector<int>> FByName;
     std::vector<char> FTaken;
 };
 
@@ -282,23 +362,48 @@ SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
             serverKnown[s] = 1;
         }
     }
-    // Base and window: by name, then renames.
-    const QList<int> baseOfWindow = MatchNames(Names(Base), Names(Window));
+    // Base and window: by name. A collection the last sync does not know,
+    // with the name of a window list that has none on the server, is that
+    // list's: added on both sides, or created by a sync that was cut off
+    // before it was remembered. The window's lists left over are renames.
+    // A collection the last sync does not know, with the name of a window
+    // list that has none on the server, is that list's: added on both sides,
+    // or created (again) by a sync that was cut off before it was
+    // remembered. The window's lists left over after that are renames.
+    QList<int> baseOfWindow = MatchNames(Names(Base), Names(Window));
+    std::vector<int> serverOfWindow(Window.size(), -1);
+    for (int w = 0; w < Window.size(); ++w)
+        if (baseOfWindow[w] >= 0)
+            serverOfWindow[w] = serverOfBase[baseOfWindow[w]];
+    NewOnServer newOnServer(Server, serverKnown);
+    const auto assignNew = [&] {
+        std::vector<int> which;
+        for (int w = 0; w < Window.size(); ++w)
+            if (serverOfWindow[w] < 0)
+                which.push_back(w);
+        newOnServer.Assign(Window, which, serverOfWindow);
+    };
+    assignNew();
+    QList<bool> joined(Window.size(), false);
+    for (int w = 0; w < Window.size(); ++w)
+        joined[w] = baseOfWindow[w] < 0 && serverOfWindow[w] >= 0;
+    // What each base list holds on either side tells a renamed list by its
+    // tasks, whichever side added them.
+    QList<QList<AnsiString>> heldByBase = TaskTexts(Base);
+    for (int b = 0; b < Base.size(); ++b)
+        if (serverOfBase[b] >= 0)
+            for (const RemoteTask &task : Server[serverOfBase[b]].Tasks)
+                if (task.Open)
+                    heldByBase[b].append(task.Summary.toUtf8());
+    PairRenames(heldByBase, TaskTexts(Window), baseOfWindow, joined);
+    for (int w = 0; w < Window.size(); ++w)
+        if (!joined[w] && baseOfWindow[w] >= 0 && serverOfWindow[w] < 0)
+            serverOfWindow[w] = serverOfBase[baseOfWindow[w]];
+    assignNew(); // renamed lists the server lost
     std::vector<int> windowOfBase(Base.size(), -1);
     for (int w = 0; w < Window.size(); ++w)
         if (baseOfWindow[w] >= 0)
             windowOfBase[baseOfWindow[w]] = w;
-    // A collection the last sync does not know, with the name of a window
-    // list that has none on the server, is that list's: added on both sides,
-    // or created by a sync that was cut off before it was remembered.
-    NewOnServer newOnServer(Server, serverKnown);
-    std::vector<int> serverOfWindow(Window.size(), -1);
-    for (int w = 0; w < Window.size(); ++w) {
-        const int b = baseOfWindow[w];
-        serverOfWindow[w] = b >= 0 && serverOfBase[b] >= 0
-                                ? serverOfBase[b]
-                                : newOnServer.Take(QString::fromUtf8(Window[w].Name));
-    }
 
     SyncPlan plan;
     for (int w = 0; w < Window.size(); ++w) {
@@ -309,6 +414,10 @@ SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
         if (s >= 0) {
             list.Base = b >= 0 ? &Base[b] : nullptr;
             list.Server = &Server[s];
+            // Another collection than the one last synced, found by name:
+            // what it lacks of the last synced copy was never deleted there.
+            if (b >= 0 && Server[s].Url != Base[b].Url)
+                list.TrustMissing = false;
         } else if (b >= 0 && TrustMissing && Unchanged(Base[b], Window[w])) {
             continue; // deleted on the server, not changed in the window
         }
@@ -339,8 +448,38 @@ SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
 
 QList<LocalList> MergeLocal(const QList<LocalList> &Base, const QList<LocalList> &Mine,
                             const QList<LocalList> &Theirs) {
-    const QList<int> baseOfMine = MatchNames(Names(Base), Names(Mine));
-    const QList<int> baseOfTheirs = MatchNames(Names(Base), Names(Theirs));
+    // By name; then lists of one name that neither side had before are one
+    // list; then what is left over on each side, renames.
+    QList<int> baseOfMine = MatchNames(Names(Base), Names(Mine));
+    QList<int> baseOfTheirs = MatchNames(Names(Base), Names(Theirs));
+    QHash<AnsiString, std::deque<int>> newTheirs;
+    for (int t = 0; t < Theirs.size(); ++t)
+        if (baseOfTheirs[t] < 0)
+            newTheirs[Theirs[t].Name].push_back(t);
+    std::vector<int> theirsOfMine(Mine.size(), -1);
+    QList<bool> mineJoined(Mine.size(), false), theirsJoined(Theirs.size(), false);
+    for (int m = 0; m < Mine.size(); ++m) {
+        if (baseOfMine[m] >= 0)
+            continue;
+        const auto it = newTheirs.find(Mine[m].Name);
+        if (it == newTheirs.end() || it->empty())
+            continue;
+        theirsOfMine[m] = it->front();
+        theirsJoined[it->front()] = mineJoined[m] = true;
+        it->pop_front();
+    }
+    // What each base list holds on either side tells a renamed list by its
+    // tasks, whichever side added them.
+    QList<QList<AnsiString>> heldByBase = TaskTexts(Base);
+    const auto addHeld = [&](const QList<LocalList> &side, const QList<int> &baseOfSide) {
+        for (int i = 0; i < side.size(); ++i)
+            if (baseOfSide[i] >= 0)
+                heldByBase[baseOfSide[i]].append(side[i].Tasks);
+    };
+    addHeld(Mine, baseOfMine);
+    addHeld(Theirs, baseOfTheirs);
+    PairRenames(heldByBase, TaskTexts(Mine), baseOfMine, mineJoined);
+    PairRenames(heldByBase, TaskTexts(Theirs), baseOfTheirs, theirsJoined);
     std::vector<int> mineOfBase(Base.size(), -1), theirsOfBase(Base.size(), -1);
     for (int m = 0; m < Mine.size(); ++m)
         if (baseOfMine[m] >= 0)
@@ -348,24 +487,12 @@ QList<LocalList> MergeLocal(const QList<LocalList> &Base, const QList<LocalList>
     for (int t = 0; t < Theirs.size(); ++t)
         if (baseOfTheirs[t] >= 0)
             theirsOfBase[baseOfTheirs[t]] = t;
-    // Lists new on both sides with the same name are one list.
-    QHash<AnsiString, std::deque<int>> newTheirs;
-    for (int t = 0; t < Theirs.size(); ++t)
-        if (baseOfTheirs[t] < 0)
-            newTheirs[Theirs[t].Name].push_back(t);
     std::vector<char> theirsTaken(Theirs.size(), 0);
 
     QList<LocalList> result;
     for (int m = 0; m < Mine.size(); ++m) {
         const int b = baseOfMine[m];
-        int t = b >= 0 ? theirsOfBase[b] : -1;
-        if (b < 0) {
-            const auto it = newTheirs.find(Mine[m].Name);
-            if (it != newTheirs.end() && !it->empty()) {
-                t = it->front();
-                it->pop_front();
-            }
-        }
+        const int t = b >= 0 ? theirsOfBase[b] : theirsOfMine[m];
         if (t >= 0) {
             theirsTaken[t] = 1;
             result.append(MergeLocalList(b >= 0 ? &Base[b] : nullptr, Mine[m], Theirs[t]));

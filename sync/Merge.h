@@ -19,6 +19,9 @@ struct PlannedList {
     bool Rename = false; // PROPPATCH the display name
     QList<PlannedTask> Tasks; // the open tasks afterwards, in order
 };
+// Once the server holds the plan, Lists (with the UIDs, hrefs and ETags the
+// engine got for new and written tasks, and the collections' new tokens)
+// is the next last synced copy, and Window what the window shows.
 struct SyncPlan {
     // What the window shows afterwards, in order.
     QList<LocalList> Window;

@@ -32,16 +32,50 @@ bool Reordered(const std::vector<int> &sideOfBase) {
     return false;
 }
 
-std::vector<int> SideOfBase(int base, const MergeSide &side) {
+std::vector<int> SideOfBase(int base, const std::vector<int> &baseOf) {
     std::vector<int> of(base, -1);
-    for (int i = 0; i < side.Base.size(); ++i)
-        if (side.Base[i] >= 0 && side.Base[i] < base)
-            of[side.Base[i]] = i;
+    for (int i = 0; i < int(baseOf.size()); ++i)
+        if (baseOf[i] >= 0 && baseOf[i] < base)
+            of[baseOf[i]] = i;
     return of;
 }
 
-// The same task added (or kept alone) on both sides is one task: each entry
-// of B alone takes the first entry of A alone with the same text.
+// A text that both sides brought in, each by adding it or by changing a task
+// to it, is one task on both sides, the same as if both had added it: each
+// such task of B takes the first such task of A with the same text. A pair
+// that continues different base tasks no longer continues either (each side
+// then left its base task as if deleted); a pair that continues the same
+// one stays with it. Fills partnerOfA and partnerOfB for the first kind and
+// takes their base tasks out of aBase and bBase.
+void JoinBroughtIn(const MergeSide &A, const MergeSide &B, std::vector<int> &aBase,
+                   std::vector<int> &bBase, std::vector<int> &partnerOfA,
+                   std::vector<int> &partnerOfB) {
+    QHash<QByteArray, std::deque<int>> broughtInByA;
+    for (int a = 0; a < A.Keys.size(); ++a)
+        if (A.Base[a] < 0 || A.Changed[a])
+            broughtInByA[A.Keys[a]].push_back(a);
+    if (broughtInByA.isEmpty())
+        return;
+    for (int b = 0; b < B.Keys.size(); ++b) {
+        if (B.Base[b] >= 0 && !B.Changed[b])
+            continue;
+        const auto it = broughtInByA.find(B.Keys[b]);
+        if (it == broughtInByA.end() || it->empty())
+            continue;
+        const int a = it->front();
+        it->pop_front();
+        if (A.Base[a] >= 0 && A.Base[a] == B.Base[b])
+            continue;
+        aBase[a] = bBase[b] = -1;
+        partnerOfA[a] = b;
+        partnerOfB[b] = a;
+    }
+}
+
+// What is left alone on each side after the base tasks' fates, with the
+// same text, is one task: A's copy of a task B lost, and B's copy of it
+// that a sync cut off before it was remembered had uploaded. Each entry of
+// B alone takes the first entry of A alone with the same text.
 void JoinEqualTexts(std::vector<Entry> &entries, const MergeSide &A, const MergeSide &B) {
     std::vector<int> aAlone, bAlone;
     for (int e = 0; e < int(entries.size()); ++e) {
@@ -84,7 +118,10 @@ void JoinEqualTexts(std::vector<Entry> &entries, const MergeSide &A, const Merge
 
 TaskMerge MergeTasks(int Base, const MergeSide &A, const MergeSide &B,
                      const QList<bool> &MissingOnB) {
-    const std::vector<int> aOf = SideOfBase(Base, A), bOf = SideOfBase(Base, B);
+    std::vector<int> aBase(A.Base.begin(), A.Base.end()), bBase(B.Base.begin(), B.Base.end());
+    std::vector<int> partnerOfA(A.Keys.size(), -1), partnerOfB(B.Keys.size(), -1);
+    JoinBroughtIn(A, B, aBase, bBase, partnerOfA, partnerOfB);
+    const std::vector<int> aOf = SideOfBase(Base, aBase), bOf = SideOfBase(Base, bBase);
     std::vector<Entry> entries;
     entries.reserve(A.Keys.size() + B.Keys.size());
     TaskMerge result;
@@ -109,10 +146,10 @@ TaskMerge MergeTasks(int Base, const MergeSide &A, const MergeSide &B,
         }
     }
     for (int a = 0; a < A.Keys.size(); ++a)
-        if (A.Base[a] < 0)
-            entries.push_back({a, -1, false});
+        if (aBase[a] < 0)
+            entries.push_back({a, partnerOfA[a], false});
     for (int b = 0; b < B.Keys.size(); ++b)
-        if (B.Base[b] < 0)
+        if (bBase[b] < 0 && partnerOfB[b] < 0)
             entries.push_back({-1, b, true});
     JoinEqualTexts(entries, A, B);
 

@@ -9,6 +9,7 @@ write (the caldav library), changing the server the way a phone app would.
     phone.py URL USER PASSWORD delete LIST SUMMARY
     phone.py URL USER PASSWORD reorder LIST SUMMARY SORT-ORDER
     phone.py URL USER PASSWORD make-list NAME
+    phone.py URL USER PASSWORD make-calendar NAME   (events only, no tasks)
     phone.py URL USER PASSWORD rename-list NAME NEW-NAME
     phone.py URL USER PASSWORD delete-list NAME
 
@@ -107,6 +108,12 @@ def main():
         resource.save()
     elif command == "make-list":
         principal.make_calendar(name=args[0], supported_calendar_component_set=["VTODO"])
+    elif command == "make-calendar":
+        calendar = principal.make_calendar(name=args[0], supported_calendar_component_set=["VEVENT"])
+        calendar.save_event("\r\n".join([
+            "BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//phone test//EN", "BEGIN:VEVENT",
+            f"UID:{uuid.uuid4()}", "DTSTAMP:20260101T000000Z", "DTSTART:20260102T100000Z",
+            "SUMMARY:meeting", "END:VEVENT", "END:VCALENDAR", ""]))
     elif command == "rename-list":
         find_list(principal, args[0]).set_properties([dav.DisplayName(args[1])])
     elif command == "delete-list":

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <random>
 
 using namespace Sync;
 
@@ -25,11 +26,27 @@ Q_DECLARE_METATYPE(Base)
 Q_DECLARE_METATYPE(Server)
 Q_DECLARE_METATYPE(SortOrders)
 
+namespace {
+// Bytes as a test shows them: those outside printable ASCII as \xNN.
+QByteArray Escaped(const QByteArray &bytes) {
+    QByteArray out;
+    for (const char c : bytes) {
+        if (c >= ' ' && c < 127)
+            out += c;
+        else
+            out += "\\x" + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
+    }
+    return out;
+}
+} // namespace
+
 namespace Sync {
 // How QCOMPARE shows a list: Name[task|task|...].
 char *toString(const LocalList &list) {
-    QByteArray text = list.Name + '[' + list.Tasks.join('|') + ']';
-    return qstrdup(text.constData());
+    QByteArray text = Escaped(list.Name) + '[';
+    for (qsizetype i = 0; i < list.Tasks.size(); ++i)
+        text += (i ? "|" : "") + Escaped(list.Tasks[i]);
+    return qstrdup((text + ']').constData());
 }
 } // namespace Sync
 
@@ -84,7 +101,8 @@ RemoteList Removed(RemoteList list, int i) {
     return list;
 }
 RemoteList Added(RemoteList list, const QString &text, std::optional<qint64> sortOrder) {
-    const QString uid = QStringLiteral("phone-") + QString::number(list.Tasks.size());
+    static int added = 0;
+    const QString uid = QStringLiteral("phone-") + QString::number(++added);
     list.Tasks.append({uid, uid + QStringLiteral(".ics"), QStringLiteral("\"phone\""), text,
                        sortOrder, true});
     return list;
@@ -228,6 +246,252 @@ void Carry(const Server &server, const SyncPlan &plan, Server &after, Base &stat
     QVERIFY2(byUrl.isEmpty(), "a collection the plan says nothing about");
 }
 
+// The lists with their tasks in a fixed order, for comparing content alone.
+Window Unordered(Window lists) {
+    for (LocalList &list : lists)
+        std::sort(list.Tasks.begin(), list.Tasks.end());
+    return lists;
+}
+
+// What must hold after any plan: carried out, it leaves the server showing
+// what the window shows; the next sync then has nothing to do; and a sync
+// cut off after the server took its changes, before the window and the
+// state were saved, is followed by one that ends with the same lists and
+// tasks and creates nothing twice.
+void CheckAfterwards(const Base &base, const Window &window, const Server &server,
+                     bool trustMissing, const SyncPlan &plan) {
+    Server after;
+    Base state;
+    Carry(server, plan, after, state);
+    if (QTest::currentTestFailed())
+        return;
+    for (const bool trust : {true, false}) {
+        const SyncPlan again = PlanSync(state, plan.Window, after, trust);
+        QCOMPARE(again.Window, plan.Window);
+        QCOMPARE(Puts(again), 0);
+        QCOMPARE(Renames(again), 0);
+        QCOMPARE(Created(again), 0);
+        QVERIFY(again.Complete.isEmpty());
+        QVERIFY(again.DeleteLists.isEmpty());
+    }
+    // The order may differ: what told a reorder on the server from the last
+    // synced copy was used up by the sync cut off.
+    const SyncPlan resumed = PlanSync(base, window, after, trustMissing);
+    QCOMPARE(Unordered(resumed.Window), Unordered(plan.Window));
+    QCOMPARE(Created(resumed), 0);
+}
+
+// ---- Random changes on both sides ---------------------------------------------
+
+QByteArray Describe(const Window &lists) {
+    QByteArray out;
+    for (const LocalList &list : lists)
+        out += QByteArray("  ") + toString(list) + '\n';
+    return out;
+}
+
+// Changes made at random to both sides of a last synced copy. The synced
+// texts come from a few that repeat; every text a side adds is new and
+// named for who added it ("w3" in the window, "s3" on the server), or
+// "both3" for one added to the same list on both sides.
+class RandomChanges {
+public:
+    explicit RandomChanges(unsigned seed) : FRng(seed) {
+        static const AnsiString pool[] = {"a", "b", "c", "", "caf\xe9"};
+        const int lists = 1 + Below(3);
+        for (int l = 0; l < lists; ++l) {
+            Texts texts;
+            for (int t = Below(6); t > 0; --t)
+                texts.append(pool[Below(5)]);
+            FBase.append(Synced(QStringLiteral("/l%1/").arg(l), "L" + AnsiString::number(l), texts));
+            FWindow.append(Shown(FBase.last()));
+            FServer.append(Remote(FBase.last()));
+        }
+        for (int l = 0; l < lists; ++l) {
+            ChangeWindowList(FWindow[l]);
+            ChangeServerList(FServer[l]);
+            if (Below(4) == 0) {
+                const AnsiString both = "both" + AnsiString::number(++FCount);
+                FWindow[l].Tasks.append(both);
+                FServer[l] = Added(FServer[l], QString::fromUtf8(both), std::nullopt);
+            }
+        }
+        ChangeLists();
+        FTrust = Below(3) != 0;
+    }
+
+    const Base &BaseLists() const { return FBase; }
+    const Window &WindowLists() const { return FWindow; }
+    const Server &ServerLists() const { return FServer; }
+    bool Trust() const { return FTrust; }
+    // Whether the server's lists still tell which is which by their names
+    // alone, as MergeLocal needs: not when one was renamed and another
+    // deleted.
+    bool NamesTellServerLists() const { return !(FServerRenamed && FServerDeleted); }
+
+    QByteArray Describe() const {
+        QByteArray out = "base:\n";
+        for (const SyncedList &list : FBase)
+            out += "  " + list.Url.toUtf8() + ' ' + toString(Shown(list)) + '\n';
+        out += "window:\n" + ::Describe(FWindow) + "server:" + (FTrust ? "" : " (not trusted)") + '\n';
+        for (const RemoteList &list : FServer) {
+            out += "  " + list.Url.toUtf8() + ' ' + Escaped(list.Name.toUtf8()) + '[';
+            for (const RemoteTask &task : list.Tasks)
+                out += ' ' + task.Uid.toUtf8() + '=' + Escaped(task.Summary.toUtf8()) + '@' +
+                       (task.SortOrder ? QByteArray::number(*task.SortOrder) : "-") +
+                       (task.Open ? "" : "(done)");
+            out += " ]\n";
+        }
+        return out;
+    }
+
+    // The texts either side added, as each side holds them now.
+    QSet<AnsiString> AddedTexts() const {
+        QSet<AnsiString> added;
+        const auto isNew = [](const AnsiString &text) {
+            return text.startsWith('w') || text.startsWith('s') || text.startsWith("both");
+        };
+        for (const LocalList &list : FWindow)
+            for (const AnsiString &text : list.Tasks)
+                if (isNew(text))
+                    added.insert(text);
+        for (const RemoteList &list : FServer)
+            for (const RemoteTask &task : list.Tasks)
+                if (task.Open && isNew(task.Summary.toUtf8()))
+                    added.insert(task.Summary.toUtf8());
+        return added;
+    }
+
+private:
+    int Below(int n) { return int(FRng() % unsigned(n)); }
+    AnsiString New(const char *who) { return who + AnsiString::number(++FCount); }
+
+    void ChangeWindowList(LocalList &list) {
+        for (int n = Below(4); n > 0; --n) {
+            const int size = int(list.Tasks.size());
+            switch (Below(4)) {
+            case 0:
+                list.Tasks.insert(Below(size + 1), New("w"));
+                break;
+            case 1:
+                if (size)
+                    list.Tasks[Below(size)] = New("w");
+                break;
+            case 2:
+                if (size)
+                    list.Tasks.removeAt(Below(size));
+                break;
+            default:
+                if (size > 1)
+                    list.Tasks.move(Below(size), Below(size));
+                break;
+            }
+        }
+    }
+
+    void ChangeServerList(RemoteList &list) {
+        for (int n = Below(4); n > 0; --n) {
+            const int size = int(list.Tasks.size());
+            switch (Below(5)) {
+            case 0:
+                list = Added(list, QString::fromUtf8(New("s")),
+                               Below(2) ? std::optional<qint64>(Below(8000)) : std::nullopt);
+                break;
+            case 1:
+                if (size)
+                    list = Edited(list, Below(size), QString::fromUtf8(New("s")));
+                break;
+            case 2:
+                if (size)
+                    list = Completed(list, Below(size));
+                break;
+            case 3:
+                if (size)
+                    list = Removed(list, Below(size));
+                break;
+            default:
+                if (size)
+                    list.Tasks[Below(size)].SortOrder =
+                        Below(2) ? list.Tasks[Below(size)].SortOrder : Below(8000);
+                break;
+            }
+        }
+    }
+
+    // Lists renamed, deleted or emptied on either side, then lists added.
+    // A list renamed to another's name stands after that list, so that the
+    // k-th list of a name is still the k-th one (names are all the window
+    // has to tell lists apart).
+    void ChangeLists() {
+        const int changes = Below(3);
+        for (int n = changes; n > 0; --n) {
+            switch (Below(8)) {
+            case 0:
+                if (!FWindow.isEmpty())
+                    FWindow[Below(int(FWindow.size()))].Name = New("WL");
+                break;
+            case 1:
+                if (!FWindow.isEmpty())
+                    FWindow.removeAt(Below(int(FWindow.size())));
+                break;
+            case 2:
+                if (!FServer.isEmpty()) {
+                    FServer[Below(int(FServer.size()))].Name = QString::fromUtf8(New("SL"));
+                    FServerRenamed = true;
+                }
+                break;
+            case 3:
+                if (!FServer.isEmpty()) {
+                    FServer.removeAt(Below(int(FServer.size())));
+                    FServerDeleted = true;
+                }
+                break;
+            case 4:
+                FServer.clear(); // the server emptied
+                FServerDeleted = true;
+                break;
+            default:
+                break;
+            }
+        }
+        // A list renamed to another's name, with other lists renamed or
+        // deleted too, or with the phone adding a list of a name the window
+        // has, can leave nothing to tell the window's lists apart by: their
+        // names are all the window has. So it comes alone.
+        const bool twoOfOneName = changes == 0 && Below(6) == 0 && FWindow.size() > 1;
+        if (twoOfOneName) {
+            const int i = 1 + Below(int(FWindow.size()) - 1);
+            FWindow[i].Name = FWindow[Below(i)].Name;
+        }
+        if (Below(4) == 0) {
+            const AnsiString name = New("NL");
+            FWindow.append(Local(name, {New("w"), "both" + AnsiString::number(FCount + 1)}));
+            FServer.append(NewOnServer(QStringLiteral("/") + QString::fromUtf8(name) + QLatin1Char('/'),
+                                       QString::fromUtf8(name),
+                                       {QString::fromUtf8(New("both")), QString::fromUtf8(New("s"))}));
+        }
+        if (Below(6) == 0 && !FServerRenamed && !twoOfOneName)
+            FServer.append(NewOnServer(QStringLiteral("/other/"), QStringLiteral("L0"),
+                                       {QString::fromUtf8(New("s"))}));
+    }
+
+    std::mt19937 FRng;
+    Base FBase;
+    Window FWindow;
+    Server FServer;
+    bool FTrust = true;
+    bool FServerRenamed = false;
+    bool FServerDeleted = false;
+    int FCount = 0;
+};
+
+int Occurrences(const Window &lists, const AnsiString &text) {
+    int count = 0;
+    for (const LocalList &list : lists)
+        count += int(list.Tasks.count(text));
+    return count;
+}
+
 // The fixture: two lists as the last sync left them.
 const SyncedList Home = Synced(QStringLiteral("/home/"), "Home", {"a", "b", "c"});
 const SyncedList Work = Synced(QStringLiteral("/work/"), "Work", {"x", "y"});
@@ -244,6 +508,8 @@ private slots:
     void assignSortOrders();
     void planSync_data();
     void planSync();
+    void randomChangesOnBothSides_data();
+    void randomChangesOnBothSides();
     void bytesThatAreNotUtf8StayUnchanged();
     void mergeLocal_data();
     void mergeLocal();
@@ -475,29 +741,51 @@ void TestMerge::planSync() {
     QCOMPARE(Puts(plan), puts);
     QCOMPARE(Renames(plan), renames);
     QCOMPARE(plan.DeleteLists.size(), deletedLists);
+    CheckAfterwards(base, window, server, trustMissing, plan);
+}
 
-    Server after;
-    Base state;
-    Carry(server, plan, after, state);
-    if (QTest::currentTestFailed())
+void TestMerge::randomChangesOnBothSides_data() {
+    QTest::addColumn<unsigned>("seed");
+    for (unsigned seed = 1; seed <= 1000; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+// Whatever both sides did, every text either side added is there afterwards
+// exactly once, in PlanSync's result and in MergeLocal's, and the plan
+// holds up when carried out.
+void TestMerge::randomChangesOnBothSides() {
+    QFETCH(unsigned, seed);
+    const RandomChanges changes(seed);
+    const SyncPlan plan = PlanSync(changes.BaseLists(), changes.WindowLists(),
+                                   changes.ServerLists(), changes.Trust());
+    if (qEnvironmentVariableIsSet("MERGE_DUMP"))
+        qDebug().noquote() << changes.Describe() << Describe(plan.Window);
+    const QSet<AnsiString> added = changes.AddedTexts();
+    for (const AnsiString &text : added)
+        QVERIFY2(Occurrences(plan.Window, text) == 1,
+                 (text + " in\n" + changes.Describe() + "result:\n" + Describe(plan.Window))
+                     .constData());
+    CheckAfterwards(changes.BaseLists(), changes.WindowLists(), changes.ServerLists(),
+                    changes.Trust(), plan);
+
+    if (!changes.NamesTellServerLists())
         return;
-
-    // The next sync, with nothing changed since, has nothing to do.
-    for (const bool trust : {true, false}) {
-        const SyncPlan again = PlanSync(state, plan.Window, after, trust);
-        QCOMPARE(again.Window, plan.Window);
-        QCOMPARE(Puts(again), 0);
-        QCOMPARE(Renames(again), 0);
-        QCOMPARE(Created(again), 0);
-        QVERIFY(again.Complete.isEmpty());
-        QVERIFY(again.DeleteLists.isEmpty());
+    Window base, theirs;
+    for (const SyncedList &list : changes.BaseLists())
+        base.append(Shown(list));
+    for (RemoteList list : changes.ServerLists()) {
+        std::sort(list.Tasks.begin(), list.Tasks.end(), ServerOrderLess);
+        LocalList local{list.Name.toUtf8(), {}};
+        for (const RemoteTask &task : std::as_const(list.Tasks))
+            if (task.Open)
+                local.Tasks.append(task.Summary.toUtf8());
+        theirs.append(local);
     }
-    // A sync cut off after the server took its changes, before the window
-    // and the state were saved: the next one ends where it would have, and
-    // creates nothing twice.
-    const SyncPlan resumed = PlanSync(base, window, after, trustMissing);
-    QCOMPARE(resumed.Window, plan.Window);
-    QCOMPARE(Created(resumed), 0);
+    const Window merged = MergeLocal(base, changes.WindowLists(), theirs);
+    for (const AnsiString &text : added)
+        QVERIFY2(Occurrences(merged, text) == 1,
+                 (text + " in\n" + changes.Describe() + "result:\n" + Describe(merged))
+                     .constData());
 }
 
 // A text that is not UTF-8 reaches the server with replacement characters;

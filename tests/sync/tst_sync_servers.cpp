@@ -97,6 +97,8 @@ private slots:
     void listDeleted();
     void serverEmptied_data() { Servers(); }
     void serverEmptied();
+    void anotherServer_data() { Servers(); }
+    void anotherServer();
     void changedWhileWriting_data();
     void changedWhileWriting();
     void wrongPassword_data();
@@ -232,6 +234,11 @@ void tst_SyncServers::firstSync() {
     QVERIFY2(Phone({"make-list", "Phone"}).isEmpty(), "");
     QVERIFY2(Phone({"add", "Phone", "p1", "1"}).isEmpty(), "");
     QVERIFY2(Phone({"add", "Phone", "p2", "2"}).isEmpty(), "");
+    // A calendar for events only is no task list. (Xandikos makes every
+    // calendar take every kind of component, whatever it was made with.)
+    QFETCH(QString, server);
+    if (server == u"radicale")
+        QVERIFY2(Phone({"make-calendar", "Events"}).isEmpty(), "");
     const Probe Found = TestAccount(FAccount);
     QVERIFY2(Found.Ok, qPrintable(Found.Error));
     QCOMPARE(Found.TaskLists, 1);
@@ -379,6 +386,25 @@ void tst_SyncServers::serverEmptied() {
     QVERIFY2(Phone({"delete", "Work", "c"}).isEmpty(), "");
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
     QCOMPARE(D.Window, Lists);
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+}
+
+// The same state with a new server address (moved, or a new account): the
+// lists missing there were never deleted there, so they are uploaded.
+void tst_SyncServers::anotherServer() {
+    QFETCH(QString, server);
+    Device D;
+    const QList<LocalList> Lists = {List("Home", {"a", "b"}), List("Work", {"c"})};
+    QString Error = FirstSync(D, Lists);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    TestServer Other(TestServer::KindOf(server));
+    QVERIFY2((Error = Other.Start()).isEmpty(), qPrintable(Error));
+    FServer.reset();
+    FAccount.Server = Other.Url();
+
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(D.Window, Lists);
+    QCOMPARE(D.State.Server, Other.Url());
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
 }
 

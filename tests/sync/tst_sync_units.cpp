@@ -4,7 +4,10 @@
 #include "CalDavClient.h"
 #include "ICalTask.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace Sync;
 
@@ -15,6 +18,8 @@ private slots:
     void addresses_data();
     void addresses();
     void refusedWithoutRequest();
+    void failuresSayWhat_data();
+    void failuresSayWhat();
     void readTask_data();
     void readTask();
     void newTaskReadsBack();
@@ -53,6 +58,59 @@ void tst_SyncUnits::refusedWithoutRequest() {
     const Probe Found = TestAccount(Plain);
     QVERIFY(!Found.Ok);
     QCOMPARE(Found.Error, Out.Error);
+}
+
+void tst_SyncUnits::failuresSayWhat_data() {
+    QTest::addColumn<QByteArray>("answer"); // empty: nothing listens
+    QTest::addColumn<QString>("error");
+    QTest::newRow("nothing listens") << QByteArray() << "127.0.0.1:%1 refused the connection.";
+    QTest::newRow("a web server, not WebDAV")
+        << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")
+        << "http://127.0.0.1:%1/ is not a CalDAV server: it names no calendar home.";
+    QTest::newRow("redirected to another host")
+        << QByteArray("HTTP/1.1 301 Moved\r\nLocation: https://elsewhere.example.org/dav/\r\nContent-Length: 0\r\n\r\n")
+        << "The server sent PROPFIND / to another address (https://elsewhere.example.org/dav/); it is not followed.";
+    QTest::newRow("redirected down to plain http on another port")
+        << QByteArray("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/\r\nContent-Length: 0\r\n\r\n")
+        << "The server sent PROPFIND / to another address (http://127.0.0.1:1/); it is not followed.";
+    QTest::newRow("closes the connection")
+        << QByteArray("close") << "The connection to 127.0.0.1:%1 was lost during PROPFIND /.";
+    // Waits out the whole time limit.
+    QTest::newRow("never answers")
+        << QByteArray("silent") << "127.0.0.1:%1 did not answer within 30 seconds (PROPFIND /).";
+}
+
+// What failed, said exactly: a one-answer server on this machine.
+void tst_SyncUnits::failuresSayWhat() {
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, error);
+    QTcpServer Server;
+    QVERIFY(Server.listen(QHostAddress::LocalHost, 0));
+    const quint16 Port = Server.serverPort();
+    if (answer.isEmpty())
+        Server.close();
+    QObject::connect(&Server, &QTcpServer::newConnection, [&] {
+        QTcpSocket *Socket = Server.nextPendingConnection();
+        QObject::connect(Socket, &QTcpSocket::readyRead, Socket, [Socket, answer] {
+            Socket->readAll();
+            if (answer == "silent")
+                return;
+            if (answer != "close")
+                Socket->write(answer);
+            Socket->disconnectFromHost();
+        });
+    });
+    std::atomic<bool> Done = false;
+    Probe Found;
+    QThreadPool Pool;
+    Pool.start([&] {
+        Found = TestAccount(Account{QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(Port)), "user", "secret"});
+        Done = true;
+    });
+    // The server answers on this thread while the sync waits on its own.
+    QTRY_VERIFY_WITH_TIMEOUT(Done, 60000);
+    QVERIFY(!Found.Ok);
+    QCOMPARE(Found.Error, error.contains(u"%1") ? error.arg(Port) : error);
 }
 
 void tst_SyncUnits::readTask_data() {
