@@ -66,9 +66,8 @@ QString TSyncDialog::AddressProblem(const QString &Address) {
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() ||
         (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-        return QStringLiteral("\"%1\" is not a server address. Give it in full, for example "
-                              "https://cloud.example.org/remote.php/dav")
-            .arg(text);
+        return QStringLiteral("That is not a server address. Give it in full, for example "
+                              "https://cloud.example.org/remote.php/dav");
     if (!url.userInfo().isEmpty())
         return QStringLiteral("Give the user name and password in their own fields, not in "
                               "the address.");

@@ -299,6 +299,15 @@ void TForm1::SyncStatusChanged() {
         else
             tip = QStringLiteral("Plenwick: not synchronised yet");
     }
+    // The tray holds a short text: a long error is cut at a character, not
+    // inside one, and ends in an ellipsis.
+    constexpr qsizetype room = sizeof(NOTIFYICONDATA::szTip) - 1;
+    if (FromTyped(tip).size() > room) {
+        const QString ellipsis = QStringLiteral("…");
+        while (FromTyped(tip + ellipsis).size() > room)
+            tip.chop(1);
+        tip += ellipsis;
+    }
     TRAY1->SetToolTip(FromTyped(tip));
 }
 

@@ -49,6 +49,8 @@ void TestSyncDialog::addresses_data() {
     QTest::newRow("garbage") << "::not a url::" << false << "not a server address";
     QTest::newRow("another scheme") << "ftp://example.org/" << false << "not a server address";
     QTest::newRow("empty") << "" << false << "Give the server's address";
+    QTest::newRow("password in an address of another scheme")
+        << "ftp://me:secret@example.org/" << false << "not a server address";
     QTest::newRow("password in the address")
         << "https://me:secret@example.org/" << false << "their own fields";
 }

@@ -370,6 +370,15 @@ void TestSyncWindow::aFailureIsShownOnceUntilASyncSucceeds() {
     QCOMPARE(f.messages[0].Icon, QMessageBox::Warning);
     QVERIFY(ToDisplay(f.form->TRAY1->ToolTip()).contains(QLatin1String("not reachable")));
     QCOMPARE(f.form->SyncState().LastError, QStringLiteral("Host localhost not reachable"));
+    // An error longer than the tray takes is cut at a character, with an ellipsis.
+    Stand->Fail(QStringLiteral("Der Server antwortete nicht: Zeitüberschreitung nach 30 Sekunden "
+                               "beim Lesen der Aufgabenlisten"));
+    SyncHolding(f, [] {});
+    const AnsiString tip = f.form->TRAY1->ToolTip();
+    QVERIFY(tip.size() < qsizetype(sizeof(NOTIFYICONDATA::szTip)));
+    QVERIFY2(ToDisplay(tip).endsWith(QStringLiteral("…")), tip.constData());
+    QCOMPARE(FromTyped(ToDisplay(tip)), tip);
+    QCOMPARE(f.messages.size(), size_t(1));
 
     Stand->Fail({});
     SyncHolding(f, [] {});
