@@ -33,6 +33,7 @@ TForm1::TForm1(QWidget *parent) : TForm(parent) {
     CreateSaveDialog();
     CreateTray();
     CreateUndo();
+    CreateSync();
 
     SetConstraints({200, 600, 350, 600});
     SetBounds(583, 114, 203, 412);
@@ -63,6 +64,8 @@ TForm1::~TForm1() {
         pane->OnEditCancelled = nullptr;
         pane->OnKeyDown = nullptr;
     }
+    if (FSync)
+        FSync->Stop();
     FSaver->waitForDone();
     if (Application)
         Application->OnRestore = nullptr;
@@ -166,7 +169,8 @@ void TForm1::CreateMenus() {
     StayOnTop1 = Item("StayOnTop1", QStringLiteral("Stay On Top"));
     StayOnTop1->SetChecked(true);
     Exit1 = Item("Exit1", QStringLiteral("Exit"), ctrl(Qt::Key_X));
-    for (TMenuItem *item : {ExporttoaTextFile1, StayOnTop1, Exit1})
+    Synchronise1 = Item("Synchronise1", QStringLiteral("Synchronise…"));
+    for (TMenuItem *item : {ExporttoaTextFile1, StayOnTop1, Synchronise1, Exit1})
         File1->Add(item);
 
     Add2 = Item("Add2", QStringLiteral("Lists"));
@@ -213,6 +217,7 @@ void TForm1::CreateMenus() {
     AddNewTask2->OnClick = [this](TObject *Sender) { AddNewTask2Click(Sender); };
     DeleteSelectedTask1->OnClick = [this](TObject *Sender) { DeleteSelectedTask1Click(Sender); };
     Exit1->OnClick = [this](TObject *Sender) { Exit1Click(Sender); };
+    Synchronise1->OnClick = [this](TObject *Sender) { Synchronise1Click(Sender); };
     SortList1->OnClick = [this](TObject *Sender) { SortList1Click(Sender); };
     Sorted1->OnClick = [this](TObject *Sender) { Sorted1Click(Sender); };
     StayOnTop1->OnClick = [this](TObject *Sender) { StayOnTop1Click(Sender); };

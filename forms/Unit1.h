@@ -2,6 +2,8 @@
 
 #include "AnsiString.h"
 #include "Menus.h"
+#include "SyncDialog.h"
+#include "SyncScheduler.h"
 #include "TForm.h"
 #include "TListView.h"
 #include "TRAY.h"
@@ -15,10 +17,12 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 class QThreadPool;
+class QTimer;
 
 // The main window: the list pane above, the splitter, the task pane below,
 // the menu bar and the context menus. Each user action is one handler.
@@ -46,6 +50,7 @@ public:
     TMenuItem *AddNewTask2;
     TMenuItem *DeleteSelectedTask1;
     TMenuItem *File1;
+    TMenuItem *Synchronise1;
     TMenuItem *Exit1;
     TMenuItem *ExporttoaTextFile1;
     TMenuItem *Help1;
@@ -118,6 +123,20 @@ public:
     // with each change.
     static constexpr int BackgroundRetryDelay = 30000;
 
+    // Two-way sync of the lists with a CalDAV server (Unit1Sync.cpp). Without
+    // an account set up none of it runs.
+    void Synchronise1Click(TObject *Sender);
+    // What runs a sync, the dialog's "Test" and the password prompt at start
+    // when the secret store has none: the real ones by default. Tests put
+    // stand-ins here before the window loads.
+    static TSyncScheduler::Runner SyncRunner;
+    static TSyncDialog::Tester AccountTester;
+    static std::function<std::optional<QString>(const QString &Why)> AskPassword;
+    // When the window syncs; nullptr while no account is set up.
+    TSyncScheduler *SyncScheduler() const { return FSync; }
+    // The last sync's outcome and what the sync remembers.
+    const Sync::SyncState &SyncState() const { return FSyncState; }
+
     // Minimise to the tray and back; the program keeps no taskbar entry.
     void FormShow(TObject *Sender);
     void WMSyscommand(TWMSysCommand &Message) override;
@@ -133,6 +152,8 @@ private:
         quint64 Attempt = 0;
         quint64 Changes = 0;
         QRect Bounds;
+        // Which sync state rides with this save (see FStateToWrite); 0 for none.
+        quint64 SyncStateGeneration = 0;
     };
     // What a save writes, taken from the window at one moment. The texts are
     // shared with the panes' rows, so taking it copies no text.
@@ -143,6 +164,15 @@ private:
         // Keep the file as it is before replacing it (see FLoadIncomplete).
         bool KeepBackup = false;
         QList<std::pair<AnsiString, QList<AnsiString>>> Lists;
+        // Written once the store was written, never otherwise.
+        std::optional<Sync::SyncState> SyncState;
+    };
+    // A sync's result that waits to be taken in, and the changes to the
+    // window when its run started.
+    struct TSyncOutcome {
+        TSyncScheduler::Job Job;
+        quint64 Changes = 0;
+        Sync::Result Result;
     };
 
     // A deletion that UndoDeletion can take back: a whole list row, kept
@@ -167,9 +197,11 @@ private:
     void StartSaveTimer(int Delay);
     bool HasUnsavedChanges() const;
     void BackgroundSave();
-    void BackgroundSaveDone(const TSaveMark &Mark, const QStringList &Kept, const QString &Error);
+    void BackgroundSaveDone(const TSaveMark &Mark, const QStringList &Kept, const QString &Error,
+                            bool SyncStateWritten);
     bool SaveIsNewest(const TSaveMark &Mark);
-    void Saved(const TSaveMark &Mark);
+    void Saved(const TSaveMark &Mark, bool SyncStateWritten);
+    static bool WriteSyncState(const TStoreSnapshot &Snapshot);
     void TellKept(const QStringList &Kept);
     bool TitleBarOnScreen() const;
     void listview2EditCancelled(TObject *Sender, TListItem *Item);
@@ -180,6 +212,20 @@ private:
     void CreateSaveDialog();
     void CreateTray();
     void CreateUndo();
+    void CreateSync();
+    void LoadSync();
+    void SetUpSync(const Sync::Account &Account);
+    void StartSync(const QString &Password);
+    void StopSync();
+    void ForgetSync();
+    std::optional<TSyncScheduler::Job> SyncJob();
+    void SyncFinished(const TSyncScheduler::Job &Job, const Sync::Result &Result);
+    void ApplyPendingSync();
+    void ApplyLists(const QList<Sync::LocalList> &Lists);
+    QList<Sync::LocalList> WindowLists() const;
+    void SyncStatusChanged();
+    QString SyncPasswordNote() const;
+    QString SyncPasswordKey() const;
     void ApplicationRestore(TObject *Sender);
     TMenuItem *Item(const char *name, const QString &caption, const QKeySequence &shortCut = {});
 
@@ -207,6 +253,26 @@ private:
     bool FSaveFailureShown = false;
     // One thread that writes background saves, one at a time and in order.
     QThreadPool *FSaver = nullptr;
+
+    // The sync: its scheduler (none without an account), what it remembers
+    // and the password, which is kept in memory only.
+    TSyncScheduler *FSync = nullptr;
+    Sync::SyncState FSyncState;
+    QString FSyncPassword;
+    // The password could not go into a secret store: it is asked at each start.
+    bool FNoSecretStore = false;
+    // A failed sync was shown and none succeeded since.
+    bool FSyncFailureShown = false;
+    // FChanges when the running sync took the lists.
+    quint64 FSyncStartChanges = 0;
+    // A result that waits for an open editor to close, checked by the timer.
+    std::optional<TSyncOutcome> FSyncPending;
+    QTimer *FSyncApplyTimer = nullptr;
+    // The state of the last result taken in: written right after the next
+    // store save that succeeds, so that the file never runs ahead of the
+    // store. Numbered so that a save's outcome clears only its own.
+    std::optional<Sync::SyncState> FStateToWrite;
+    quint64 FStateGeneration = 0;
 };
 
 extern TForm1 *Form1;

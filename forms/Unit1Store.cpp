@@ -5,6 +5,7 @@
 
 #include "Dialogs.h"
 #include "ListImport.h"
+#include "SyncStateFile.h"
 #include "TApplication.h"
 #include "Unit1.h"
 
@@ -110,6 +111,8 @@ void TForm1::FormActivate(TObject *) {
     // "Sorted" may be switched on at any moment: the names' sort keys are
     // made once the window is idle, so that the switch only orders them.
     RunWhenIdle(this, [this] { ListView1->Items()->PrepareSortKeys(); });
+    // Only once the lists are in the panes: a sync starts from them.
+    LoadSync();
 #ifdef __GLIBC__
     // The store's key tree is gone now; the allocator keeps the pages it
     // took unless asked to hand them back, which can wait until the lists
@@ -222,7 +225,9 @@ void TForm1::CreateStore(TRegistry &Registry) {
 
 TForm1::TStoreSnapshot TForm1::TakeSnapshot() {
     TStoreSnapshot snapshot;
-    snapshot.Mark = {++FSaveAttempts, FChanges, QRect(Left(), Top(), Width(), Height())};
+    snapshot.Mark = {++FSaveAttempts, FChanges, QRect(Left(), Top(), Width(), Height()),
+                     FStateToWrite ? FStateGeneration : 0};
+    snapshot.SyncState = FStateToWrite;
     snapshot.Sorted = SortList1->Checked();
     snapshot.StayOnTop = StayOnTop1->Checked();
     // A load that stopped at an error left lists in the store that the panes
@@ -278,6 +283,21 @@ QStringList TForm1::WriteStore(const TStoreSnapshot &Snapshot) {
     return Registry.KeptFiles();
 }
 
+// After the store was written, the sync state that goes with the lists it
+// now holds. A failure leaves the old state file, which still matches what
+// the server had; it is tried again with the next save.
+bool TForm1::WriteSyncState(const TStoreSnapshot &Snapshot) {
+    if (!Snapshot.SyncState)
+        return false;
+    try {
+        Sync::WriteState(Sync::StateFilePath(), *Snapshot.SyncState);
+        return true;
+    } catch (const std::exception &e) {
+        qWarning("Plenwick: could not write the sync state: %s", e.what());
+        return false;
+    }
+}
+
 // The close's save and the one when asked to end: after any background save
 // still writing, and on this thread, so that its outcome is known here.
 // Returns the files kept because someone else had changed them.
@@ -285,14 +305,20 @@ QStringList TForm1::SaveStore() {
     FSaver->waitForDone();
     const TStoreSnapshot snapshot = TakeSnapshot();
     const QStringList kept = WriteStore(snapshot);
+    const bool stateWritten = WriteSyncState(snapshot);
     if (SaveIsNewest(snapshot.Mark))
-        Saved(snapshot.Mark);
+        Saved(snapshot.Mark, stateWritten);
     return kept;
 }
 
 void TForm1::FormClose(TObject *, TCloseAction &Action) {
     AcceptOpenEdits();
     FSaveTimer->Stop();
+    // A sync that runs is cancelled; one whose result waited for the editor
+    // is taken in now, so that the save holds it.
+    ApplyPendingSync();
+    if (FSync)
+        FSync->Stop();
     // A window that was never activated loaded nothing: the store stays.
     if (!FStoreLoaded)
         return;
@@ -310,6 +336,8 @@ void TForm1::FormClose(TObject *, TCloseAction &Action) {
         if (answer != QMessageBox::Yes)
             Action = caNone;
     }
+    if (Action == caNone && FSync)
+        FSync->Start();
 }
 
 // A change to the lists, the tasks or the options.
@@ -317,6 +345,8 @@ void TForm1::StoreChanged() {
     ++FChanges;
     if (FStoreLoaded)
         StartSaveTimer(BackgroundSaveDelay);
+    if (FSync)
+        FSync->Changed();
 }
 
 // The window manager reports the window's bounds at start, on expose, on a
@@ -334,7 +364,7 @@ void TForm1::StartSaveTimer(int Delay) {
 }
 
 bool TForm1::HasUnsavedChanges() const {
-    return FChanges != FSavedChanges || Bounds() != FSavedBounds;
+    return FChanges != FSavedChanges || Bounds() != FSavedBounds || FStateToWrite.has_value();
 }
 
 // The close's own save, run in the background about a second after the last
@@ -347,15 +377,17 @@ void TForm1::BackgroundSave() {
     FSaver->start([this, snapshot = TakeSnapshot()] {
         QStringList kept;
         QString error;
+        bool stateWritten = false;
         try {
             kept = WriteStore(snapshot);
+            stateWritten = WriteSyncState(snapshot);
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
         }
         QMetaObject::invokeMethod(
             this,
-            [this, mark = snapshot.Mark, kept, error] {
-                Dispatch([&] { BackgroundSaveDone(mark, kept, error); });
+            [this, mark = snapshot.Mark, kept, error, stateWritten] {
+                Dispatch([&] { BackgroundSaveDone(mark, kept, error, stateWritten); });
             },
             Qt::QueuedConnection);
     });
@@ -364,11 +396,13 @@ void TForm1::BackgroundSave() {
 // A failure is shown once, at once: the program may stay in the tray for
 // weeks. It is tried again quietly until a save succeeds; the close asks.
 void TForm1::BackgroundSaveDone(const TSaveMark &Mark, const QStringList &Kept,
-                                const QString &Error) {
+                                const QString &Error, bool SyncStateWritten) {
     if (!SaveIsNewest(Mark))
         return;
     if (Error.isEmpty()) {
-        Saved(Mark);
+        Saved(Mark, SyncStateWritten);
+        if (Mark.SyncStateGeneration != 0 && !SyncStateWritten && !FSaveTimer->Enabled())
+            StartSaveTimer(BackgroundRetryDelay);
         TellKept(Kept);
         return;
     }
@@ -395,10 +429,12 @@ bool TForm1::SaveIsNewest(const TSaveMark &Mark) {
     return true;
 }
 
-void TForm1::Saved(const TSaveMark &Mark) {
+void TForm1::Saved(const TSaveMark &Mark, bool SyncStateWritten) {
     FSavedChanges = Mark.Changes;
     FSavedBounds = Mark.Bounds;
     FSaveFailureShown = false;
+    if (SyncStateWritten && Mark.SyncStateGeneration == FStateGeneration)
+        FStateToWrite.reset();
 }
 
 // Says, once for each, which files a save kept for someone else's changes.
@@ -413,6 +449,9 @@ void TForm1::TellKept(const QStringList &Kept) {
 void TForm1::EndSession() {
     AcceptOpenEdits();
     FSaveTimer->Stop();
+    ApplyPendingSync();
+    if (FSync)
+        FSync->Stop();
     // Unchanged, the store stays as it is: a first run ended this way keeps
     // its first-run values.
     if (FStoreLoaded && HasUnsavedChanges()) {

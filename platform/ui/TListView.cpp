@@ -177,6 +177,10 @@ void TListView::AcceptEdit(const QModelIndex &index, const QString &typed) {
     item->SetCaption(text);
 }
 
+bool TListView::IsEditing() const {
+    return FEditing.isValid() && indexWidget(FEditing) != nullptr;
+}
+
 void TListView::AcceptOpenEdit() {
     QWidget *editor = FEditing.isValid() ? indexWidget(FEditing) : nullptr;
     if (!editor)

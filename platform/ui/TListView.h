@@ -67,6 +67,8 @@ public:
     // Accepts an open in-place edit as the editor losing the focus does;
     // nothing when no edit is open.
     void AcceptOpenEdit();
+    // An in-place editor is open on a row.
+    bool IsEditing() const;
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;

@@ -74,6 +74,7 @@ private slots:
         QTest::newRow("the export dialog") << 2;
         QTest::newRow("File I/O error.") << 3;
         QTest::newRow("the error box") << 4;
+        QTest::newRow("the sync dialog") << 5;
     }
 
     void dialogsBelongToTheMainWindowAndGiveTheFocusBack() {
@@ -88,6 +89,7 @@ private slots:
                 Form1->ExporttoaTextFile1->Click();
             },
             [] { Application->ShowException(std::runtime_error("Failed")); },
+            [] { Form1->Synchronise1->Click(); },
         };
         QWidget *owner = OwnerOfDialogOpenedBy(commands[which]);
         QCOMPARE(owner, static_cast<QWidget *>(Form1));

@@ -37,11 +37,12 @@ void TestMainWindow::menuItems_data() {
     QTest::addColumn<bool>("enabled");
     const auto row = [](const char *name, const char *caption, const char *shortcut,
                         bool checked = false, bool enabled = true) {
-        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(caption)
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption)
                             << QString::fromLatin1(shortcut) << checked << enabled;
     };
     row("ExporttoaTextFile1", "Export to a Text File", "Ctrl+F");
     row("StayOnTop1", "Stay On Top", "", true);
+    row("Synchronise1", "Synchronise…", "");
     row("Exit1", "Exit", "Ctrl+X");
     row("AddNewList1", "Add New List", "Ctrl+L");
     row("DeleteList1", "Delete Selected List", "Ctrl+D");
@@ -92,7 +93,7 @@ void TestMainWindow::menuBarOrderAndTrailingSeparators() {
         return result;
     };
     QCOMPARE(texts(f.form->File1->Menu()),
-             (QStringList{"Export to a Text File", "Stay On Top", "Exit"}));
+             (QStringList{"Export to a Text File", "Stay On Top", "Synchronise…", "Exit"}));
     QCOMPARE(texts(f.form->Add2->Menu()),
              (QStringList{"Add New List", "Delete Selected List", "-", "Sorted"}));
     QCOMPARE(texts(f.form->Tasks1->Menu()),

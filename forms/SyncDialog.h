@@ -1,0 +1,54 @@
+#pragma once
+
+#include "SyncEngine.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// File > "Synchronise…": the account of the CalDAV server that the lists
+// are kept in step with, a test of it, the last sync's outcome, and the
+// way to stop synchronising.
+class TSyncDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The dialog's result when the user chose "Stop synchronising".
+    static constexpr int Stopped = 2;
+
+    // The dialog's "Test": Sync::TestAccount, or a test's stand-in.
+    using Tester = std::function<Sync::Probe(const Sync::Account &)>;
+
+    explicit TSyncDialog(Tester Test, QWidget *parent = nullptr);
+
+    // Empty when the address may be used; otherwise what is wrong with it.
+    // A password crosses a network only encrypted: https://, or http:// to
+    // this machine.
+    static QString AddressProblem(const QString &Address);
+
+    void SetAccount(const Sync::Account &Account);
+    Sync::Account Account() const;
+    // The last sync's time and error, and a note on where the password is kept.
+    void SetStatus(const QDateTime &LastSync, const QString &LastError,
+                   const QString &PasswordNote);
+
+    // OK: only with a usable address, a user name and a password.
+    void accept() override;
+
+private:
+    void RunTest();
+    void ShowTestResult(const Sync::Probe &Probe);
+    // Why the account cannot be used as typed; empty when it can.
+    QString AccountProblem() const;
+
+    Tester FTest;
+    QLineEdit *FServer;
+    QLineEdit *FUser;
+    QLineEdit *FPassword;
+    QPushButton *FTestButton;
+    QLabel *FTestResult;
+    QLabel *FStatus;
+};

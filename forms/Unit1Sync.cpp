@@ -1,0 +1,395 @@
+// The main window's side of the two-way sync with a CalDAV server: File >
+// "Synchronise…", when to sync, and taking a sync's result into the panes.
+// Without an account set up none of it runs: no state file is made, no
+// thread started, the secret store never asked.
+
+#include "Dialogs.h"
+#include "Merge.h"
+#include "SyncPassword.h"
+#include "SyncStateFile.h"
+#include "TApplication.h"
+#include "Unit1.h"
+
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLocale>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <unordered_set>
+
+namespace {
+// The password at start when the secret store has none: an owned prompt.
+std::optional<QString> PromptForPassword(const QString &Why) {
+    QInputDialog dialog(DialogOwner());
+    dialog.setWindowTitle(QStringLiteral("Synchronise"));
+    dialog.setLabelText(Why);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    if (ExecOwned(dialog) != QDialog::Accepted || dialog.textValue().isEmpty())
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+void ShowSyncMessage(const QString &text) {
+    ShowMessageBox({Application ? Application->Title() : QString(), text, QMessageBox::Warning,
+                    QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
+}
+
+const QString NoStoreNote =
+    QStringLiteral("No secret store runs on this desktop: Plenwick keeps the password in "
+                   "memory only and asks for it at each start.");
+} // namespace
+
+TSyncScheduler::Runner TForm1::SyncRunner = [](const Sync::Account &Account,
+                                               const Sync::SyncState &State,
+                                               const QList<Sync::LocalList> &Window,
+                                               const std::atomic<bool> *Cancel) {
+    return Sync::SyncOnce(Account, State, Window, Cancel);
+};
+TSyncDialog::Tester TForm1::AccountTester = [](const Sync::Account &Account) {
+    return Sync::TestAccount(Account);
+};
+std::function<std::optional<QString>(const QString &)> TForm1::AskPassword = PromptForPassword;
+
+void TForm1::CreateSync() {
+    FSyncApplyTimer = new QTimer(this);
+    FSyncApplyTimer->setInterval(250);
+    connect(FSyncApplyTimer, &QTimer::timeout, this, [this] { ApplyPendingSync(); });
+}
+
+QString TForm1::SyncPasswordKey() const {
+    return SyncPassword::Key(FSyncState.User, FSyncState.Server.toString());
+}
+
+// At start, after the store was loaded: the account, if one is set up, and
+// its password from the secret store (or from the user).
+void TForm1::LoadSync() {
+    const QString path = Sync::StateFilePath();
+    if (!QFileInfo::exists(path))
+        return;
+    try {
+        FSyncState = Sync::ReadState(path);
+    } catch (const std::exception &e) {
+        // The file stays as it is, for the user to look at; nothing syncs.
+        FSyncState = {};
+        ShowSyncMessage(QStringLiteral("%1\n\nPlenwick does not synchronise your lists until "
+                                       "the file is removed or File > Synchronise… is set up "
+                                       "again.")
+                            .arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    if (FSyncState.Server.isEmpty() || FSyncState.User.isEmpty())
+        return;
+    SyncStatusChanged();
+    SyncPassword::Read(this, SyncPasswordKey(), [this](const SyncPassword::Answer &Answer) {
+        if (Answer.What == SyncPassword::Outcome::Done) {
+            StartSync(Answer.Password);
+            return;
+        }
+        FNoSecretStore = Answer.What == SyncPassword::Outcome::NoStore;
+        QString why = QStringLiteral("The password for %1 on %2:")
+                          .arg(FSyncState.User, FSyncState.Server.toString());
+        if (FNoSecretStore)
+            why = NoStoreNote + QStringLiteral("\n\n") + why;
+        else if (Answer.What == SyncPassword::Outcome::Failed)
+            why = QStringLiteral("The secret store did not give the password: %1\n\n%2")
+                      .arg(Answer.Error, why);
+        if (const std::optional<QString> password = AskPassword(why))
+            StartSync(*password);
+        else
+            SyncStatusChanged();
+    });
+}
+
+void TForm1::StartSync(const QString &Password) {
+    FSyncPassword = Password;
+    if (!FSync) {
+        FSync = new TSyncScheduler(SyncRunner, this);
+        FSync->OnStart = [this] { return SyncJob(); };
+        FSync->OnFinished = [this](const TSyncScheduler::Job &Job, const Sync::Result &Result) {
+            SyncFinished(Job, Result);
+        };
+    }
+    FSync->Start();
+    SyncStatusChanged();
+}
+
+// The lists as the panes hold them, in the panes' order.
+QList<Sync::LocalList> TForm1::WindowLists() const {
+    QList<Sync::LocalList> lists;
+    const TListItems *rows = ListView1->Items();
+    lists.reserve(rows->Count());
+    for (int i = 0; i < rows->Count(); ++i)
+        lists.append({rows->Item(i)->Caption(), rows->Item(i)->SubItems().List()});
+    return lists;
+}
+
+std::optional<TSyncScheduler::Job> TForm1::SyncJob() {
+    if (!FStoreLoaded || FSyncPassword.isEmpty())
+        return std::nullopt;
+    FSyncStartChanges = FChanges;
+    return TSyncScheduler::Job{{FSyncState.Server, FSyncState.User, FSyncPassword},
+                               FSyncState,
+                               WindowLists()};
+}
+
+void TForm1::SyncFinished(const TSyncScheduler::Job &Job, const Sync::Result &Result) {
+    // A result for an account the user has since changed is let go.
+    if (Job.Account.Server != FSyncState.Server || Job.Account.User != FSyncState.User) {
+        FSync->Applied();
+        return;
+    }
+    if (Result.Ok) {
+        FSyncPending = TSyncOutcome{Job, FSyncStartChanges, Result};
+        ApplyPendingSync();
+        return;
+    }
+    FSyncState.LastError = Result.Error.isEmpty() ? QStringLiteral("unknown error") : Result.Error;
+    SyncStatusChanged();
+    FSync->Applied();
+    // Shown once, not at every retry: the program may wait offline for days.
+    if (FSyncFailureShown)
+        return;
+    FSyncFailureShown = true;
+    ShowSyncMessage(QStringLiteral("Your lists could not be synchronised with %1.\n\n%2\n\n"
+                                   "Plenwick keeps them and tries again later, without saying "
+                                   "so again until a sync succeeds.")
+                        .arg(FSyncState.Server.toString(), FSyncState.LastError));
+}
+
+// Takes a sync's result in, unless an editor is open: then it waits until
+// the editor has closed. Changes the user made while the sync ran are merged
+// with what the sync brought; the store is saved, then the state.
+void TForm1::ApplyPendingSync() {
+    if (!FSyncPending)
+        return;
+    if (ListView1->IsEditing() || listview2->IsEditing()) {
+        FSyncApplyTimer->start();
+        return;
+    }
+    FSyncApplyTimer->stop();
+    const TSyncOutcome outcome = std::move(*FSyncPending);
+    FSyncPending.reset();
+
+    const QList<Sync::LocalList> now = WindowLists();
+    const QList<Sync::LocalList> lists =
+        FChanges == outcome.Changes
+            ? outcome.Result.Window
+            : Sync::MergeLocal(outcome.Job.Window, now, outcome.Result.Window);
+    if (lists != now) {
+        ApplyLists(lists);
+        ++FChanges;
+    }
+    const QUrl server = FSyncState.Server;
+    const QString user = FSyncState.User;
+    FSyncState = outcome.Result.State;
+    FSyncState.Server = server;
+    FSyncState.User = user;
+    FSyncState.LastError.clear();
+    if (!FSyncState.LastSync.isValid())
+        FSyncState.LastSync = QDateTime::currentDateTimeUtc();
+    FStateToWrite = FSyncState;
+    ++FStateGeneration;
+    FSyncFailureShown = false;
+    SyncStatusChanged();
+    BackgroundSave();
+    if (FSync)
+        FSync->Applied();
+}
+
+// Puts Lists into the list pane in place: a list keeps its row (and so its
+// undo entries and the current list), only what differs is written, and a
+// row is added or removed only for a list that came or went.
+void TForm1::ApplyLists(const QList<Sync::LocalList> &Lists) {
+    TListItems *rows = ListView1->Items();
+    TListItem *current = rows->Item(CurrentList);
+    const AnsiString currentName = current ? current->Caption() : AnsiString();
+    const QList<AnsiString> shownTasks = current ? current->SubItems().List() : QList<AnsiString>();
+    TListItem *selected = ListView1->Selected();
+    const bool hadLists = rows->Count() > 0;
+
+    // Each list keeps the row of its name at its place, else the first
+    // free row of its name.
+    std::vector<TListItem *> rowOf(Lists.size(), nullptr);
+    std::unordered_set<TListItem *> kept;
+    for (qsizetype i = 0; i < Lists.size(); ++i) {
+        TListItem *row = rows->Item(static_cast<int>(i));
+        if (row && row->Caption() == Lists[i].Name) {
+            rowOf[i] = row;
+            kept.insert(row);
+        }
+    }
+    for (qsizetype i = 0; i < Lists.size(); ++i) {
+        for (int r = 0; !rowOf[i] && r < rows->Count(); ++r) {
+            TListItem *row = rows->Item(r);
+            if (!kept.contains(row) && row->Caption() == Lists[i].Name) {
+                rowOf[i] = row;
+                kept.insert(row);
+            }
+        }
+    }
+    // A row the sync removed takes the undo entries of its tasks along.
+    for (int r = rows->Count() - 1; r >= 0; --r) {
+        TListItem *row = rows->Item(r);
+        if (kept.contains(row))
+            continue;
+        std::erase_if(FDeletions, [row](const TDeletion &d) { return d.Owner == row; });
+        if (row == current)
+            current = nullptr;
+        if (row == selected)
+            selected = nullptr;
+        rows->Delete(r);
+    }
+    rows->BeginUpdate();
+    for (qsizetype i = 0; i < Lists.size(); ++i) {
+        if (!rowOf[i]) {
+            rowOf[i] = rows->Add();
+            rowOf[i]->SetCaption(Lists[i].Name);
+        }
+        TStrings &tasks = rowOf[i]->SubItems();
+        if (tasks.List() != Lists[i].Tasks) {
+            tasks.Clear();
+            for (const AnsiString &task : Lists[i].Tasks)
+                tasks.Add(task);
+        }
+    }
+    rows->EndUpdate();
+    // A sorted pane keeps its name order; otherwise the rows follow the lists.
+    if (!rows->Sorted()) {
+        for (qsizetype i = 0; i < Lists.size(); ++i) {
+            if (rows->Item(static_cast<int>(i)) != rowOf[i])
+                rows->Insert(static_cast<int>(i), rows->Take(rowOf[i]->Index()));
+        }
+    }
+
+    // The current list stays current: the same row, or one of its name.
+    if (!current && !currentName.isNull()) {
+        for (int r = 0; !current && r < rows->Count(); ++r) {
+            if (rows->Item(r)->Caption() == currentName)
+                current = rows->Item(r);
+        }
+    }
+    if (current)
+        CurrentList = current->Index();
+    else if (!hadLists && rows->Count() > 0)
+        CurrentList = 0; // as after the load
+    else
+        CurrentList = -1;
+    if (selected && ListView1->Selected() != selected)
+        ListView1->selectRow(selected->Index());
+    const TListItem *shown = rows->Item(CurrentList);
+    if (!shown || shown->SubItems().List() != shownTasks || shown->Caption() != currentName)
+        ShowTasks();
+}
+
+QString TForm1::SyncPasswordNote() const {
+    return FNoSecretStore ? NoStoreNote : QString();
+}
+
+// The tray icon's tooltip: when the lists were last synchronised, or what failed.
+void TForm1::SyncStatusChanged() {
+    QString tip;
+    if (!FSyncState.Server.isEmpty()) {
+        if (!FSyncState.LastError.isEmpty())
+            tip = QStringLiteral("Plenwick: not synchronised: %1").arg(FSyncState.LastError);
+        else if (FSyncState.LastSync.isValid())
+            tip = QStringLiteral("Plenwick: synchronised %1")
+                      .arg(QLocale().toString(FSyncState.LastSync.toLocalTime(),
+                                              QLocale::ShortFormat));
+        else
+            tip = QStringLiteral("Plenwick: not synchronised yet");
+    }
+    // The tray holds a short text: a long error is cut at a character, not
+    // inside one, and ends in an ellipsis.
+    constexpr qsizetype room = sizeof(NOTIFYICONDATA::szTip) - 1;
+    if (FromTyped(tip).size() > room) {
+        const QString ellipsis = QStringLiteral("…");
+        while (FromTyped(tip + ellipsis).size() > room)
+            tip.chop(1);
+        tip += ellipsis;
+    }
+    TRAY1->SetToolTip(FromTyped(tip));
+}
+
+void TForm1::Synchronise1Click(TObject *) {
+    if (!FStoreLoaded)
+        return;
+    TSyncDialog dialog(AccountTester, DialogOwner());
+    dialog.SetAccount({FSyncState.Server, FSyncState.User, FSyncPassword});
+    dialog.SetStatus(FSyncState.LastSync, FSyncState.LastError, SyncPasswordNote());
+    const int result = ExecOwned(dialog);
+    if (result == TSyncDialog::Stopped)
+        ForgetSync();
+    else if (result == QDialog::Accepted)
+        SetUpSync(dialog.Account());
+}
+
+// OK in the dialog: the account is kept (address and user in the state
+// file, the password in the secret store) and a sync starts.
+void TForm1::SetUpSync(const Sync::Account &Account) {
+    const bool sameAccount = FSyncState.Server == Account.Server && FSyncState.User == Account.User;
+    if (!sameAccount) {
+        // Another account starts from nothing: what the old one held says
+        // nothing about the new server.
+        StopSync();
+        if (!FSyncState.User.isEmpty())
+            SyncPassword::Remove(this, SyncPasswordKey(), [](const SyncPassword::Answer &) {});
+        FSyncState = {};
+        FSyncState.Server = Account.Server;
+        FSyncState.User = Account.User;
+        FStateToWrite.reset();
+        FSaver->waitForDone();
+        try {
+            Sync::WriteState(Sync::StateFilePath(), FSyncState);
+        } catch (const std::exception &e) {
+            ShowSyncMessage(QStringLiteral("The sync could not be set up: %1")
+                                .arg(QString::fromUtf8(e.what())));
+            FSyncState = {};
+            SyncStatusChanged();
+            return;
+        }
+    }
+    SyncPassword::Write(this, SyncPasswordKey(), Account.Password,
+                        [this](const SyncPassword::Answer &Answer) {
+                            FNoSecretStore = Answer.What == SyncPassword::Outcome::NoStore;
+                            if (FNoSecretStore)
+                                ShowSyncMessage(NoStoreNote);
+                            else if (Answer.What != SyncPassword::Outcome::Done)
+                                ShowSyncMessage(
+                                    QStringLiteral("The password could not be kept in the "
+                                                   "secret store: %1\n\nPlenwick asks for it "
+                                                   "at the next start.")
+                                        .arg(Answer.Error));
+                        });
+    StartSync(Account.Password);
+}
+
+// No more runs; a running one is cancelled and its result let go.
+void TForm1::StopSync() {
+    if (FSync)
+        FSync->Stop();
+    FSyncPending.reset();
+    FSyncApplyTimer->stop();
+}
+
+// "Stop synchronising": the account is forgotten, its state file and its
+// password removed; the lists stay as they are.
+void TForm1::ForgetSync() {
+    StopSync();
+    delete FSync;
+    FSync = nullptr;
+    FStateToWrite.reset();
+    // A save still writing may carry a state: it must not bring the file back.
+    FSaver->waitForDone();
+    try {
+        Sync::RemoveState(Sync::StateFilePath());
+    } catch (const std::exception &e) {
+        ShowSyncMessage(QString::fromUtf8(e.what()));
+    }
+    if (!FSyncState.User.isEmpty())
+        SyncPassword::Remove(this, SyncPasswordKey(), [](const SyncPassword::Answer &) {});
+    FSyncState = {};
+    FSyncPassword.clear();
+    FSyncFailureShown = false;
+    SyncStatusChanged();
+}

@@ -1,0 +1,165 @@
+#include "SyncScheduler.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+// When syncs run: a second after a change, one at a time, another one for
+// the changes made during a run, never on the GUI thread.
+class TestSyncScheduler : public QObject {
+    Q_OBJECT
+private slots:
+    void aChangeRunsOneSyncASecondLater();
+    void changesDuringARunMeanOneMoreRun();
+    void noRunUntilTheResultIsTakenIn();
+    void aFailedRunIsTriedAgainLater();
+    void stopCancelsTheRunningSyncAndLetsItsResultGo();
+    void noJobNoRun();
+};
+
+namespace {
+// A stand-in for the engine: counts its runs and, while held, waits until
+// let go or cancelled.
+struct Gate {
+    std::atomic<int> Started = 0;
+    std::atomic<bool> Held = false;
+    std::atomic<bool> SawCancel = false;
+    std::atomic<bool> OnGuiThread = false;
+    bool Ok = true;
+
+    TSyncScheduler::Runner Runner() {
+        return [this](const Sync::Account &, const Sync::SyncState &State,
+                      const QList<Sync::LocalList> &Window, const std::atomic<bool> *Cancel) {
+            ++Started;
+            if (QThread::currentThread() == qApp->thread())
+                OnGuiThread = true;
+            while (Held && !(Cancel && *Cancel))
+                QThread::msleep(5);
+            if (Cancel && *Cancel)
+                SawCancel = true;
+            Sync::Result result;
+            result.Ok = Ok && !(Cancel && *Cancel);
+            result.Error = result.Ok ? QString() : QStringLiteral("offline");
+            result.Window = Window;
+            result.State = State;
+            return result;
+        };
+    }
+};
+
+// A scheduler whose results are taken in at once, counting them.
+struct Scheduled {
+    explicit Scheduled(Gate &gate) : Scheduler(gate.Runner()) {
+        Scheduler.OnStart = [] { return std::optional<TSyncScheduler::Job>(TSyncScheduler::Job{}); };
+        Scheduler.OnFinished = [this](const TSyncScheduler::Job &, const Sync::Result &Result) {
+            ++Finished;
+            Failed += !Result.Ok;
+            if (TakeIn)
+                Scheduler.Applied();
+        };
+    }
+    TSyncScheduler Scheduler;
+    int Finished = 0;
+    int Failed = 0;
+    bool TakeIn = true;
+};
+} // namespace
+
+void TestSyncScheduler::aChangeRunsOneSyncASecondLater() {
+    Gate gate;
+    Scheduled s(gate);
+    s.Scheduler.Changed();
+    s.Scheduler.Changed();
+    QCoreApplication::processEvents();
+    // Not at once: the user may be typing on.
+    QCOMPARE(gate.Started.load(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(s.Finished, 1, 5000);
+    QVERIFY(!gate.OnGuiThread);
+    // Two changes in a row were one run.
+    QTest::qWait(TSyncScheduler::ChangeDelay + 300);
+    QCOMPARE(gate.Started.load(), 1);
+    QVERIFY(!s.Scheduler.Busy());
+}
+
+void TestSyncScheduler::changesDuringARunMeanOneMoreRun() {
+    Gate gate;
+    gate.Held = true;
+    Scheduled s(gate);
+    s.Scheduler.Start();
+    QTRY_COMPARE(gate.Started.load(), 1);
+    for (int i = 0; i < 3; ++i) {
+        s.Scheduler.Changed();
+        QTest::qWait(TSyncScheduler::ChangeDelay / 2);
+    }
+    // The change delay has passed: the run that is due waits for the one that runs.
+    QTest::qWait(TSyncScheduler::ChangeDelay + 200);
+    QCOMPARE(gate.Started.load(), 1);
+    gate.Held = false;
+    QTRY_COMPARE_WITH_TIMEOUT(s.Finished, 2, 5000);
+    QTest::qWait(TSyncScheduler::ChangeDelay + 300);
+    QCOMPARE(gate.Started.load(), 2);
+}
+
+// While the window waits to take a result in (an editor is open), no run
+// starts from a state that is not its own yet.
+void TestSyncScheduler::noRunUntilTheResultIsTakenIn() {
+    Gate gate;
+    Scheduled s(gate);
+    s.TakeIn = false;
+    s.Scheduler.Start();
+    QTRY_COMPARE(s.Finished, 1);
+    s.Scheduler.Changed();
+    QTest::qWait(TSyncScheduler::ChangeDelay + 300);
+    QCOMPARE(gate.Started.load(), 1);
+    QVERIFY(s.Scheduler.Busy());
+    s.Scheduler.Applied();
+    QTRY_COMPARE(gate.Started.load(), 2);
+}
+
+void TestSyncScheduler::aFailedRunIsTriedAgainLater() {
+    Gate gate;
+    gate.Ok = false;
+    Scheduled s(gate);
+    s.Scheduler.Start();
+    QTRY_COMPARE(s.Failed, 1);
+    QVERIFY(!s.Scheduler.Busy());
+    // No change, yet a retry is due: the scheduler did not give up.
+    QTest::qWait(TSyncScheduler::ChangeDelay + 300);
+    QCOMPARE(gate.Started.load(), 1);
+    bool retryDue = false;
+    for (const QTimer *timer : s.Scheduler.findChildren<QTimer *>())
+        retryDue = retryDue || (timer->isActive() && timer->isSingleShot() &&
+                                timer->interval() == TSyncScheduler::RetryDelay);
+    QVERIFY(retryDue);
+}
+
+void TestSyncScheduler::stopCancelsTheRunningSyncAndLetsItsResultGo() {
+    Gate gate;
+    gate.Held = true;
+    Scheduled s(gate);
+    s.Scheduler.Start();
+    QTRY_COMPARE(gate.Started.load(), 1);
+    s.Scheduler.Stop();
+    QVERIFY(gate.SawCancel);
+    QTest::qWait(100);
+    QCOMPARE(s.Finished, 0);
+    s.Scheduler.Changed();
+    QTest::qWait(TSyncScheduler::ChangeDelay + 300);
+    QCOMPARE(gate.Started.load(), 1);
+}
+
+void TestSyncScheduler::noJobNoRun() {
+    Gate gate;
+    Scheduled s(gate);
+    s.Scheduler.OnStart = [] { return std::optional<TSyncScheduler::Job>(); };
+    s.Scheduler.Start();
+    QTest::qWait(50);
+    QCOMPARE(gate.Started.load(), 0);
+    QVERIFY(!s.Scheduler.Busy());
+}
+
+QTEST_MAIN(TestSyncScheduler)
+#include "tst_syncscheduler.moc"

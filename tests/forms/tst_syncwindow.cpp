@@ -1,0 +1,421 @@
+#include "FormFixture.h"
+#include "SyncStateFile.h"
+#include "TestFiles.h"
+
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <mutex>
+
+// The window's side of the sync: the menu item, nothing at all without an
+// account, and a sync's result taken into the panes. The engine is stood in
+// for by a runner that returns the lists a test chooses: the window's logic
+// is under test here, the engine has tests of its own against real servers.
+class TestSyncWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void menuItemAboveExitAndReachableByKeyboard();
+    void withoutAnAccountNothingRuns();
+    void resultTakenIn_data();
+    void resultTakenIn();
+    void rowsTheSyncRemovedLeaveTheUndoStack_data();
+    void rowsTheSyncRemovedLeaveTheUndoStack();
+    void anOpenEditorDefersTheResult();
+    void stateWrittenOnlyAfterTheStoreWasSaved();
+    void aFailureIsShownOnceUntilASyncSucceeds();
+    void stopSynchronisingForgetsTheAccount();
+};
+
+namespace {
+using Sync::LocalList;
+
+// The server as the stand-in runner sees it: what it makes of the window's
+// lists, whether it answers, and a gate that holds a run until let go.
+struct StandIn {
+    std::mutex Lock;
+    std::function<QList<LocalList>(const QList<LocalList> &)> Server;
+    QString Error; // a failure when set
+    std::atomic<bool> Held = false;
+    std::atomic<int> Started = 0;
+    std::atomic<int> Ended = 0;
+
+    Sync::Result Run(const Sync::SyncState &State, const QList<LocalList> &Window,
+                     const std::atomic<bool> *Cancel) {
+        ++Started;
+        while (Held && !(Cancel && *Cancel))
+            QThread::msleep(5);
+        Sync::Result result;
+        {
+            std::lock_guard guard(Lock);
+            result.Ok = Error.isEmpty() && !(Cancel && *Cancel);
+            result.Error = result.Ok ? QString() : Error;
+            result.Window = Server ? Server(Window) : Window;
+        }
+        result.State = State;
+        if (result.Ok)
+            result.State.LastSync = QDateTime::currentDateTimeUtc();
+        ++Ended;
+        return result;
+    }
+    void Serve(std::function<QList<LocalList>(const QList<LocalList> &)> server) {
+        std::lock_guard guard(Lock);
+        Server = std::move(server);
+    }
+    void Fail(const QString &error) {
+        std::lock_guard guard(Lock);
+        Error = error;
+    }
+};
+StandIn *Stand = nullptr;
+
+QList<LocalList> Lists(std::initializer_list<std::pair<const char *, QList<AnsiString>>> lists) {
+    QList<LocalList> result;
+    for (const auto &[name, tasks] : lists)
+        result.append({AnsiString(name), tasks});
+    return result;
+}
+
+// Every list with its tasks, e.g. "A: a1, a2 | B: b1 | C:".
+QString Model(const FormFixture &f) {
+    QStringList lists;
+    for (int i = 0; i < f.form->ListView1->Items()->Count(); ++i) {
+        const QStringList tasks = f.storedTasks(i);
+        lists << f.lists()[i] + QLatin1Char(':') +
+                     (tasks.isEmpty() ? QString() : QLatin1Char(' ') + tasks.join(QLatin1String(", ")));
+    }
+    return lists.join(QLatin1String(" | "));
+}
+
+// A data folder whose state file names an account, as the dialog leaves it.
+struct AccountSetUp {
+    AccountSetUp() {
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        QDir().mkpath(QFileInfo(Sync::StateFilePath()).absolutePath());
+        Sync::SyncState state;
+        state.Server = QUrl(QStringLiteral("http://localhost:5232/"));
+        state.User = QStringLiteral("me");
+        Sync::WriteState(Sync::StateFilePath(), state);
+    }
+    QTemporaryDir home;
+};
+
+// Waits until Count runs have ended and their results were taken in.
+bool SyncsDone(FormFixture &f, int count) {
+    return QTest::qWaitFor(
+        [&] {
+            return Stand->Ended >= count && f.form->SyncScheduler() &&
+                   !f.form->SyncScheduler()->Busy();
+        },
+        10000);
+}
+
+// A window with an account, lists A (a1, a2) and B (b1), A current, and
+// all of it synced.
+void SyncedAB(FormFixture &f) {
+    QVERIFY(QTest::qWaitFor([&] { return f.form->SyncScheduler() != nullptr; }, 10000));
+    QVERIFY(SyncsDone(f, 1));
+    f.addList(QStringLiteral("A"));
+    f.addTask(QStringLiteral("a1"));
+    f.addTask(QStringLiteral("a2"));
+    f.addList(QStringLiteral("B"));
+    f.addTask(QStringLiteral("b1"));
+    f.clickRow(f.form->ListView1, 0);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const int before = Stand->Started;
+    QVERIFY(QTest::qWaitFor([&] { return Stand->Started > before; }, 10000));
+    QVERIFY(SyncsDone(f, Stand->Started));
+}
+
+// Runs one sync of the window, holding it while During runs.
+void SyncHolding(FormFixture &f, const std::function<void()> &During) {
+    Stand->Held = true;
+    const int before = Stand->Started;
+    f.form->SyncScheduler()->Changed();
+    QVERIFY(QTest::qWaitFor([&] { return Stand->Started > before; }, 10000));
+    During();
+    Stand->Held = false;
+    QVERIFY(SyncsDone(f, before + 1));
+}
+
+} // namespace
+
+void TestSyncWindow::initTestCase() {
+    // No secret store for these tests: the password is asked for, and the
+    // stand-in's prompt gives it. (The store itself: tst_syncpassword.)
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/plenwick-test-bus");
+    TForm1::AskPassword = [](const QString &) { return std::optional<QString>(QStringLiteral("pw")); };
+    TForm1::SyncRunner = [](const Sync::Account &, const Sync::SyncState &State,
+                            const QList<LocalList> &Window, const std::atomic<bool> *Cancel) {
+        return Stand->Run(State, Window, Cancel);
+    };
+}
+
+void TestSyncWindow::init() {
+    Stand = new StandIn;
+}
+
+void TestSyncWindow::cleanup() {
+    Stand->Held = false;
+    // The windows of the test are gone by now, and so are their runs.
+    delete Stand;
+    Stand = nullptr;
+}
+
+void TestSyncWindow::menuItemAboveExitAndReachableByKeyboard() {
+    FormFixture f;
+    const QList<QAction *> file = f.form->File1->Menu()->actions();
+    const qsizetype exit = file.indexOf(f.form->Exit1->Action());
+    QVERIFY(exit > 0);
+    QCOMPARE(file[exit - 1], f.form->Synchronise1->Action());
+    // Alt+F, then up past Exit, and Enter opens the dialog.
+    QString opened;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget(); modal && opened.isEmpty()) {
+            opened = modal->objectName();
+            qobject_cast<QDialog *>(modal)->reject();
+        }
+    });
+    poll.start(20);
+    QTest::keyClick(f.form.get(), Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(f.form->File1->Menu()->isVisible());
+    QTest::keyClick(f.form->File1->Menu(), Qt::Key_Up);
+    QTest::keyClick(f.form->File1->Menu(), Qt::Key_Up);
+    QTRY_COMPARE(f.form->File1->Menu()->activeAction(), f.form->Synchronise1->Action());
+    QTest::keyClick(f.form->File1->Menu(), Qt::Key_Return);
+    // (That it belongs to the window: tst_dialogs.)
+    QTRY_COMPARE(opened, QStringLiteral("SyncDialog"));
+}
+
+// No state file, no scheduler, no run, whatever the user does.
+void TestSyncWindow::withoutAnAccountNothingRuns() {
+    QTemporaryDir home;
+    FormFixture f(home.path());
+    f.addList(QStringLiteral("A"));
+    f.addTask(QStringLiteral("a1"));
+    QTest::qWait(TSyncScheduler::ChangeDelay + 500);
+    QCOMPARE(Stand->Started.load(), 0);
+    QVERIFY(!f.form->SyncScheduler());
+    QVERIFY(f.form->findChildren<TSyncScheduler *>().isEmpty());
+    f.form->Close();
+    QVERIFY(QFile::exists(TRegistry::FileName(HKEY_LOCAL_MACHINE)));
+    QVERIFY(!QFile::exists(Sync::StateFilePath()));
+    QCOMPARE(f.form->TRAY1->ToolTip(), AnsiString());
+}
+
+void TestSyncWindow::resultTakenIn_data() {
+    QTest::addColumn<int>("meanwhile");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("nothing changed meanwhile: the server's lists")
+        << 0 << "A: a1, a2, s1 | C: c1";
+    QTest::newRow("a task added meanwhile stays") << 1 << "A: a1, a2, m1, s1 | C: c1";
+    QTest::newRow("a list added meanwhile stays") << 2 << "A: a1, a2, s1 | C: c1 | D:";
+    QTest::newRow("a task changed meanwhile stays") << 3 << "A: mine, a2, s1 | C: c1";
+}
+
+// The server added s1 to A, removed B and added C. The result is taken in
+// place: A keeps its row and stays current, and what the user did while
+// the sync ran is merged in, not lost.
+void TestSyncWindow::resultTakenIn() {
+    QFETCH(int, meanwhile);
+    QFETCH(QString, shown);
+    AccountSetUp account;
+    FormFixture f(account.home.path());
+    SyncedAB(f);
+    TListItem *a = f.form->ListView1->Items()->Item(0);
+    Stand->Serve([](const QList<LocalList> &) {
+        return Lists({{"A", {"a1", "a2", "s1"}}, {"C", {"c1"}}});
+    });
+    SyncHolding(f, [&] {
+        if (meanwhile == 1) {
+            f.addTask(QStringLiteral("m1"));
+        } else if (meanwhile == 2) {
+            f.addList(QStringLiteral("D"));
+            f.clickRow(f.form->ListView1, 0);
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
+        } else if (meanwhile == 3) {
+            f.form->listview2->setFocus();
+            f.form->listview2->selectRow(0);
+            QTest::keyClick(f.form->listview2, Qt::Key_F2);
+            QVERIFY(f.type(QStringLiteral("mine")));
+        }
+    });
+    Stand->Serve({});
+    QCOMPARE(Model(f), shown);
+    QCOMPARE(f.form->ListView1->Items()->Item(0), a);
+    QCOMPARE(CurrentList, 0);
+    QCOMPARE(f.shownTasks(), f.storedTasks(0));
+    // What the window shows is in the store after the save.
+    f.form->Close();
+    const QByteArray store = ReadFile(TRegistry::FileName(HKEY_LOCAL_MACHINE));
+    QVERIFY(store.contains("\"Name\"=\"C\""));
+    QVERIFY(!store.contains("\"Name\"=\"B\""));
+}
+
+void TestSyncWindow::rowsTheSyncRemovedLeaveTheUndoStack_data() {
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<QString>("afterUndo");
+    QTest::newRow("B removed on the server: its task's undo entry goes") << true << "A: a1, a2";
+    QTest::newRow("B kept, a list added before it: the undo entry stays")
+        << false << "A: a1, a2 | N: n1 | B: b1";
+}
+
+// Deleted rows are held by the undo stack by pointer: a sync that removes
+// their list drops those entries, one that keeps it leaves them valid.
+void TestSyncWindow::rowsTheSyncRemovedLeaveTheUndoStack() {
+    QFETCH(bool, removed);
+    QFETCH(QString, afterUndo);
+    AccountSetUp account;
+    FormFixture f(account.home.path());
+    SyncedAB(f);
+    // B current, its task deleted, synced.
+    f.clickRow(f.form->ListView1, 1);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    f.form->listview2->setFocus();
+    f.form->listview2->selectRow(0);
+    QTest::keyClick(f.form->listview2, Qt::Key_Delete);
+    QCOMPARE(Model(f), QStringLiteral("A: a1, a2 | B:"));
+    if (removed)
+        Stand->Serve([](const QList<LocalList> &) { return Lists({{"A", {"a1", "a2"}}}); });
+    else
+        Stand->Serve([](const QList<LocalList> &) {
+            return Lists({{"A", {"a1", "a2"}}, {"N", {"n1"}}, {"B", {}}});
+        });
+    SyncHolding(f, [] {});
+    Stand->Serve([](const QList<LocalList> &w) { return w; });
+    QCOMPARE(CurrentList, removed ? -1 : 2);
+    QTest::keyClick(f.form.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Model(f), afterUndo);
+}
+
+// A result waits while an editor is open, then is taken in with what was typed.
+void TestSyncWindow::anOpenEditorDefersTheResult() {
+    AccountSetUp account;
+    FormFixture f(account.home.path());
+    SyncedAB(f);
+    Stand->Serve([](const QList<LocalList> &) {
+        return Lists({{"A", {"a1", "a2", "s1"}}, {"B", {"b1"}}});
+    });
+    Stand->Held = true;
+    const int before = Stand->Started;
+    f.form->SyncScheduler()->Changed();
+    QVERIFY(QTest::qWaitFor([&] { return Stand->Started > before; }, 10000));
+    f.ctrl(Qt::Key_T);
+    QVERIFY(f.editor());
+    Stand->Held = false;
+    QVERIFY(QTest::qWaitFor([&] { return Stand->Ended > before; }, 10000));
+    QTest::qWait(500);
+    QVERIFY(f.editor());
+    QCOMPARE(Model(f), QStringLiteral("A: a1, a2 | B: b1"));
+    QVERIFY(f.form->SyncScheduler()->Busy());
+    QVERIFY(f.type(QStringLiteral("typed")));
+    QTRY_COMPARE(Model(f), QStringLiteral("A: a1, a2, typed, s1 | B: b1"));
+    QCOMPARE(f.shownTasks(), f.storedTasks(0));
+}
+
+// The state goes with the lists the store holds: a store that cannot be
+// written keeps the old state file; the next save that succeeds writes both.
+void TestSyncWindow::stateWrittenOnlyAfterTheStoreWasSaved() {
+    AccountSetUp account;
+    FormFixture f(account.home.path());
+    SyncedAB(f);
+    QTRY_COMPARE_WITH_TIMEOUT(Sync::ReadState(Sync::StateFilePath()).LastSync,
+                              f.form->SyncState().LastSync, 5000);
+    const QByteArray stateBefore = ReadFile(Sync::StateFilePath());
+    QVERIFY(!stateBefore.isEmpty());
+    Stand->Serve([](const QList<LocalList> &) {
+        return Lists({{"A", {"a1", "a2", "s1"}}, {"B", {"b1"}}});
+    });
+    // A folder where the store file was: every save of the store fails,
+    // while the state file beside it could still be written.
+    const QString store = TRegistry::FileName(HKEY_LOCAL_MACHINE);
+    const QByteArray storeBefore = ReadFile(store);
+    QVERIFY(QFile::remove(store));
+    QVERIFY(QDir().mkdir(store));
+    SyncHolding(f, [] {});
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), size_t(1), 5000);
+    QVERIFY(f.messages[0].Text.startsWith(QLatin1String("Your lists could not be saved")));
+    QTest::qWait(200);
+    QVERIFY(QDir().rmdir(store));
+    WriteFile(store, storeBefore);
+    QCOMPARE(Model(f), QStringLiteral("A: a1, a2, s1 | B: b1"));
+    QCOMPARE(ReadFile(Sync::StateFilePath()), stateBefore);
+    QVERIFY(!ReadFile(store).contains("\"2\"=\"s1\""));
+
+    // The store is written again: the state follows it.
+    Stand->Held = true; // no sync in between
+    f.form->Close();
+    Stand->Held = false;
+    QVERIFY(ReadFile(store).contains("\"2\"=\"s1\""));
+    QVERIFY(ReadFile(Sync::StateFilePath()) != stateBefore);
+    QCOMPARE(Sync::ReadState(Sync::StateFilePath()).LastSync, f.form->SyncState().LastSync);
+}
+
+// Offline for many runs: one message; a success clears it from the tray's
+// tooltip, and a later failure is told again.
+void TestSyncWindow::aFailureIsShownOnceUntilASyncSucceeds() {
+    AccountSetUp account;
+    FormFixture f(account.home.path());
+    SyncedAB(f);
+    QVERIFY(ToDisplay(f.form->TRAY1->ToolTip()).startsWith(QLatin1String("Plenwick: synchronised")));
+    Stand->Fail(QStringLiteral("Host localhost not reachable"));
+    for (int i = 0; i < 3; ++i)
+        SyncHolding(f, [] {});
+    QCOMPARE(f.messages.size(), size_t(1));
+    QVERIFY(f.messages[0].Text.contains(QLatin1String("Host localhost not reachable")));
+    QCOMPARE(f.messages[0].Icon, QMessageBox::Warning);
+    QVERIFY(ToDisplay(f.form->TRAY1->ToolTip()).contains(QLatin1String("not reachable")));
+    QCOMPARE(f.form->SyncState().LastError, QStringLiteral("Host localhost not reachable"));
+    // An error longer than the tray takes is cut at a character, with an ellipsis.
+    Stand->Fail(QStringLiteral("Der Server antwortete nicht: Zeitüberschreitung nach 30 Sekunden "
+                               "beim Lesen der Aufgabenlisten"));
+    SyncHolding(f, [] {});
+    const AnsiString tip = f.form->TRAY1->ToolTip();
+    QVERIFY(tip.size() < qsizetype(sizeof(NOTIFYICONDATA::szTip)));
+    QVERIFY2(ToDisplay(tip).endsWith(QStringLiteral("…")), tip.constData());
+    QCOMPARE(FromTyped(ToDisplay(tip)), tip);
+    QCOMPARE(f.messages.size(), size_t(1));
+
+    Stand->Fail({});
+    SyncHolding(f, [] {});
+    QVERIFY(ToDisplay(f.form->TRAY1->ToolTip()).startsWith(QLatin1String("Plenwick: synchronised")));
+    QVERIFY(f.form->SyncState().LastError.isEmpty());
+    Stand->Fail(QStringLiteral("Host localhost not reachable"));
+    SyncHolding(f, [] {});
+    QCOMPARE(f.messages.size(), size_t(2));
+}
+
+// "Stop synchronising": no more runs, no state file, the lists stay.
+void TestSyncWindow::stopSynchronisingForgetsTheAccount() {
+    AccountSetUp account;
+    FormFixture f(account.home.path());
+    SyncedAB(f);
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            if (auto *stop = modal->findChild<QPushButton *>(QStringLiteral("Stop")))
+                stop->click();
+    });
+    poll.start(20);
+    f.form->Synchronise1->Click();
+    poll.stop();
+    QVERIFY(!f.form->SyncScheduler());
+    QVERIFY(!QFile::exists(Sync::StateFilePath()));
+    const int runs = Stand->Started;
+    f.form->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(f.form.get()));
+    f.addTask(QStringLiteral("a3"));
+    QTest::qWait(TSyncScheduler::ChangeDelay + 500);
+    QCOMPARE(Stand->Started.load(), runs);
+    QCOMPARE(Model(f), QStringLiteral("A: a1, a2, a3 | B: b1"));
+    QCOMPARE(f.form->TRAY1->ToolTip(), AnsiString());
+    f.form->Close();
+    QVERIFY(!QFile::exists(Sync::StateFilePath()));
+}
+
+QTEST_MAIN(TestSyncWindow)
+#include "tst_syncwindow.moc"
