@@ -374,12 +374,22 @@ bool TForm1::HasUnsavedChanges() const {
 void TForm1::BackgroundSave() {
     if (!HasUnsavedChanges())
         return;
-    FSaver->start([this, snapshot = TakeSnapshot()] {
+    // A sync that changed nothing in the window leaves the store file alone:
+    // the file already holds what the state describes, so only the state is
+    // written (the saver runs in order, after any save still writing).
+    const bool storeChanged = FChanges != FSavedChanges || Bounds() != FSavedBounds;
+    TStoreSnapshot snapshot = TakeSnapshot();
+    if (!storeChanged && snapshot.KeepBackup) {
+        FLoadIncomplete = true;
+        snapshot.KeepBackup = false;
+    }
+    FSaver->start([this, snapshot = std::move(snapshot), storeChanged] {
         QStringList kept;
         QString error;
         bool stateWritten = false;
         try {
-            kept = WriteStore(snapshot);
+            if (storeChanged)
+                kept = WriteStore(snapshot);
             stateWritten = WriteSyncState(snapshot);
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());

@@ -53,16 +53,8 @@ struct Stored {
     bool open = false;
 };
 
-// The store file's bytes and which file it is: a save that wrote the same
-// bytes again would still be seen, as a new file.
 QByteArray Fingerprint() {
-    struct stat info {};
-    if (::stat(QFile::encodeName(StoreFile()).constData(), &info) != 0)
-        return {};
-    return QByteArray::number(static_cast<qulonglong>(info.st_ino)) + ":" +
-           QByteArray::number(static_cast<qlonglong>(info.st_mtim.tv_sec)) + "." +
-           QByteArray::number(static_cast<qlonglong>(info.st_mtim.tv_nsec)) + ":" +
-           ReadFile(StoreFile());
+    return Fingerprint(StoreFile());
 }
 
 // The dated copies beside the store file (not those moved aside as damaged).

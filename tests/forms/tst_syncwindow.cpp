@@ -26,6 +26,7 @@ private slots:
     void rowsTheSyncRemovedLeaveTheUndoStack();
     void anOpenEditorDefersTheResult();
     void stateWrittenOnlyAfterTheStoreWasSaved();
+    void aSyncThatChangesNothingLeavesTheStoreAlone();
     void aFailureIsShownOnceUntilASyncSucceeds();
     void stopSynchronisingForgetsTheAccount();
 };
@@ -353,6 +354,27 @@ void TestSyncWindow::stateWrittenOnlyAfterTheStoreWasSaved() {
     QVERIFY(ReadFile(store).contains("\"2\"=\"s1\""));
     QVERIFY(ReadFile(Sync::StateFilePath()) != stateBefore);
     QCOMPARE(Sync::ReadState(Sync::StateFilePath()).LastSync, f.form->SyncState().LastSync);
+}
+
+// A sync every few minutes that brings nothing new writes its state, not
+// the store: the store file keeps its bytes, its inode and its time.
+void TestSyncWindow::aSyncThatChangesNothingLeavesTheStoreAlone() {
+    AccountSetUp account;
+    FormFixture f(account.home.path());
+    SyncedAB(f);
+    const QString store = TRegistry::FileName(HKEY_LOCAL_MACHINE);
+    QTRY_COMPARE_WITH_TIMEOUT(Sync::ReadState(Sync::StateFilePath()).LastSync,
+                              f.form->SyncState().LastSync, 5000);
+    const QByteArray storeBefore = Fingerprint(store);
+    QVERIFY(!storeBefore.isEmpty());
+    const QDateTime syncedBefore = f.form->SyncState().LastSync;
+    QTest::qWait(20); // a later LastSync
+    SyncHolding(f, [] {});
+    QVERIFY(f.form->SyncState().LastSync > syncedBefore);
+    QTRY_COMPARE_WITH_TIMEOUT(Sync::ReadState(Sync::StateFilePath()).LastSync,
+                              f.form->SyncState().LastSync, 5000);
+    QCOMPARE(Fingerprint(store), storeBefore);
+    QCOMPARE(Model(f), QStringLiteral("A: a1, a2 | B: b1"));
 }
 
 // Offline for many runs: one message; a success clears it from the tray's
