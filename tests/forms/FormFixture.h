@@ -101,6 +101,16 @@ public:
             result << ToDisplay(t);
         return result;
     }
+    // Every list with its tasks, e.g. "A: a1, a2 | B: b1 | C:".
+    QString model() const {
+        QStringList result;
+        for (int i = 0; i < form->ListView1->Items()->Count(); ++i) {
+            const QStringList tasks = storedTasks(i);
+            result << lists()[i] + QLatin1Char(':') +
+                          (tasks.isEmpty() ? QString() : QLatin1Char(' ') + tasks.join(QLatin1String(", ")));
+        }
+        return result.join(QLatin1String(" | "));
+    }
 
     QTemporaryDir ownData;
     std::unique_ptr<TForm1> form;

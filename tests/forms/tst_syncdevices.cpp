@@ -23,16 +23,6 @@ private:
 };
 
 namespace {
-// Every list with its tasks, e.g. "A: a1, a2 | B: b1 | C:".
-QString Model(const FormFixture &f) {
-    QStringList lists;
-    for (int i = 0; i < f.form->ListView1->Items()->Count(); ++i) {
-        const QStringList tasks = f.storedTasks(i);
-        lists << f.lists()[i] + QLatin1Char(':') +
-                     (tasks.isEmpty() ? QString() : QLatin1Char(' ') + tasks.join(QLatin1String(", ")));
-    }
-    return lists.join(QLatin1String(" | "));
-}
 
 // One computer: a data folder whose state file names the account.
 struct Computer {
@@ -92,7 +82,7 @@ void TestSyncDevices::twoComputersShareTheirLists() {
         FormFixture f(desktop.path);
         QVERIFY(Synced(f, 0));
         QVERIFY2(f.form->SyncState().LastError.isEmpty(), qPrintable(f.form->SyncState().LastError));
-        QCOMPARE(Model(f), QStringLiteral("Groceries: milk, eggs"));
+        QCOMPARE(f.model(), QStringLiteral("Groceries: milk, eggs"));
         // The shown list is the one that came.
         QCOMPARE(f.shownTasks(), (QStringList{"milk", "eggs"}));
         f.form->listview2->setFocus();
@@ -109,7 +99,7 @@ void TestSyncDevices::twoComputersShareTheirLists() {
         FormFixture f(laptop.path);
         QVERIFY(Synced(f, 0));
         QVERIFY2(f.form->SyncState().LastError.isEmpty(), qPrintable(f.form->SyncState().LastError));
-        QCOMPARE(Model(f), QStringLiteral("Groceries: milk | Work: report"));
+        QCOMPARE(f.model(), QStringLiteral("Groceries: milk | Work: report"));
         f.form->Close();
     }
 }
@@ -172,17 +162,17 @@ void TestSyncDevices::killedMidSyncAndStartedAgain() {
     const QString whole = QStringLiteral("Home: paint, fix tap | Shop: nails");
     for (int start = 0; start < 2; ++start) {
         FormFixture f(home.path());
-        QCOMPARE(Model(f), whole);
+        QCOMPARE(f.model(), whole);
         QVERIFY(Synced(f, 0));
         QVERIFY2(f.form->SyncState().LastError.isEmpty(), qPrintable(f.form->SyncState().LastError));
-        QCOMPARE(Model(f), whole);
+        QCOMPARE(f.model(), whole);
         f.form->Close();
     }
     // What the server holds, seen from another computer.
     Computer other(fresh);
     FormFixture f(other.path);
     QVERIFY(Synced(f, 0));
-    QCOMPARE(Model(f), whole);
+    QCOMPARE(f.model(), whole);
 }
 
 void TestSyncDevices::cleanupTestCase() {

@@ -80,16 +80,6 @@ QList<LocalList> Lists(std::initializer_list<std::pair<const char *, QList<AnsiS
     return result;
 }
 
-// Every list with its tasks, e.g. "A: a1, a2 | B: b1 | C:".
-QString Model(const FormFixture &f) {
-    QStringList lists;
-    for (int i = 0; i < f.form->ListView1->Items()->Count(); ++i) {
-        const QStringList tasks = f.storedTasks(i);
-        lists << f.lists()[i] + QLatin1Char(':') +
-                     (tasks.isEmpty() ? QString() : QLatin1Char(' ') + tasks.join(QLatin1String(", ")));
-    }
-    return lists.join(QLatin1String(" | "));
-}
 
 // A data folder whose state file names an account, as the dialog leaves it.
 struct AccountSetUp {
@@ -246,7 +236,7 @@ void TestSyncWindow::resultTakenIn() {
         }
     });
     Stand->Serve({});
-    QCOMPARE(Model(f), shown);
+    QCOMPARE(f.model(), shown);
     QCOMPARE(f.form->ListView1->Items()->Item(0), a);
     QCOMPARE(CurrentList, 0);
     QCOMPARE(f.shownTasks(), f.storedTasks(0));
@@ -279,7 +269,7 @@ void TestSyncWindow::rowsTheSyncRemovedLeaveTheUndoStack() {
     f.form->listview2->setFocus();
     f.form->listview2->selectRow(0);
     QTest::keyClick(f.form->listview2, Qt::Key_Delete);
-    QCOMPARE(Model(f), QStringLiteral("A: a1, a2 | B:"));
+    QCOMPARE(f.model(), QStringLiteral("A: a1, a2 | B:"));
     if (removed)
         Stand->Serve([](const QList<LocalList> &) { return Lists({{"A", {"a1", "a2"}}}); });
     else
@@ -290,7 +280,7 @@ void TestSyncWindow::rowsTheSyncRemovedLeaveTheUndoStack() {
     Stand->Serve([](const QList<LocalList> &w) { return w; });
     QCOMPARE(CurrentList, removed ? -1 : 2);
     QTest::keyClick(f.form.get(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(Model(f), afterUndo);
+    QCOMPARE(f.model(), afterUndo);
 }
 
 // A result waits while an editor is open, then is taken in with what was typed.
@@ -311,10 +301,10 @@ void TestSyncWindow::anOpenEditorDefersTheResult() {
     QVERIFY(QTest::qWaitFor([&] { return Stand->Ended > before; }, 10000));
     QTest::qWait(500);
     QVERIFY(f.editor());
-    QCOMPARE(Model(f), QStringLiteral("A: a1, a2 | B: b1"));
+    QCOMPARE(f.model(), QStringLiteral("A: a1, a2 | B: b1"));
     QVERIFY(f.form->SyncScheduler()->Busy());
     QVERIFY(f.type(QStringLiteral("typed")));
-    QTRY_COMPARE(Model(f), QStringLiteral("A: a1, a2, typed, s1 | B: b1"));
+    QTRY_COMPARE(f.model(), QStringLiteral("A: a1, a2, typed, s1 | B: b1"));
     QCOMPARE(f.shownTasks(), f.storedTasks(0));
 }
 
@@ -343,7 +333,7 @@ void TestSyncWindow::stateWrittenOnlyAfterTheStoreWasSaved() {
     QTest::qWait(200);
     QVERIFY(QDir().rmdir(store));
     WriteFile(store, storeBefore);
-    QCOMPARE(Model(f), QStringLiteral("A: a1, a2, s1 | B: b1"));
+    QCOMPARE(f.model(), QStringLiteral("A: a1, a2, s1 | B: b1"));
     QCOMPARE(ReadFile(Sync::StateFilePath()), stateBefore);
     QVERIFY(!ReadFile(store).contains("\"2\"=\"s1\""));
 
@@ -374,7 +364,7 @@ void TestSyncWindow::aSyncThatChangesNothingLeavesTheStoreAlone() {
     QTRY_COMPARE_WITH_TIMEOUT(Sync::ReadState(Sync::StateFilePath()).LastSync,
                               f.form->SyncState().LastSync, 5000);
     QCOMPARE(Fingerprint(store), storeBefore);
-    QCOMPARE(Model(f), QStringLiteral("A: a1, a2 | B: b1"));
+    QCOMPARE(f.model(), QStringLiteral("A: a1, a2 | B: b1"));
 }
 
 // Offline for many runs: one message; a success clears it from the tray's
@@ -433,7 +423,7 @@ void TestSyncWindow::stopSynchronisingForgetsTheAccount() {
     f.addTask(QStringLiteral("a3"));
     QTest::qWait(TSyncScheduler::ChangeDelay + 500);
     QCOMPARE(Stand->Started.load(), runs);
-    QCOMPARE(Model(f), QStringLiteral("A: a1, a2, a3 | B: b1"));
+    QCOMPARE(f.model(), QStringLiteral("A: a1, a2, a3 | B: b1"));
     QCOMPARE(f.form->TRAY1->ToolTip(), AnsiString());
     f.form->Close();
     QVERIFY(!QFile::exists(Sync::StateFilePath()));
