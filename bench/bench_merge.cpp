@@ -131,18 +131,15 @@ int main(int argc, char **argv) {
         Measure(runs, plan(s.Base, rewritten, s.Server)), target);
 
     // One long list with changes spread over it: the alignment's worst case.
-    const Scenario big = Synced(1, 100000, 2);
-    QList<LocalList> spread = big.Window;
-    for (int t = 0; t < spread[0].Tasks.size(); t += 97)
-        spread[0].Tasks[t] += " edited";
-    Row("merge one list of 100,000 tasks, an edit every 97 tasks",
-        Measure(runs, plan(big.Base, spread, big.Server)), target);
-    const Scenario mid = Synced(1, 2000, 3);
-    QList<LocalList> midSpread = mid.Window;
-    for (int t = 0; t < midSpread[0].Tasks.size(); t += 7)
-        midSpread[0].Tasks[t] += " edited";
-    Row("merge one list of 2,000 tasks, an edit every 7 tasks",
-        Measure(runs, plan(mid.Base, midSpread, mid.Server)), target);
+    const auto editEvery = [&](const char *name, int tasks, int step, int seed) {
+        const Scenario one = Synced(1, tasks, seed);
+        QList<LocalList> spread = one.Window;
+        for (int t = 0; t < spread[0].Tasks.size(); t += step)
+            spread[0].Tasks[t] += " edited";
+        Row(name, Measure(runs, plan(one.Base, spread, one.Server)), target);
+    };
+    editEvery("merge one list of 100,000 tasks, an edit every 97 tasks", 100000, 97, 2);
+    editEvery("merge one list of 2,000 tasks, an edit every 7 tasks", 2000, 7, 3);
 
     Row("MergeLocal 1000x100: a change on each side", Measure(runs, [&] {
             sink += int(MergeLocal(s.Window, window, rewritten).size());

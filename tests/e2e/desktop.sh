@@ -10,24 +10,11 @@ app=$1
 artifacts=$2
 desktop=$3
 mkdir -p "$artifacts"
-failures=0
-passes=0
 
 source "$(dirname "$0")/lib.sh"
+CHECK_LABEL=$desktop
+CHECK_SHOTS=$artifacts
 E2E_FAILURE_LOGS="$artifacts/$desktop-logs"
-
-check() { # description command...
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok: $desktop: $what"
-        passes=$((passes + 1))
-    else
-        echo "FAILED: $desktop: $what"
-        failures=$((failures + 1))
-        import -window root "$artifacts/$desktop-failure-$failures.png" 2>/dev/null || true
-    fi
-}
 
 fresh_home
 start_desktop "$desktop" 1024 768
@@ -205,5 +192,4 @@ fi
 quit_app
 
 cp "$E2E_TMP/app.log" "$artifacts/$desktop-app.log" 2>/dev/null || true
-echo "$desktop: $passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+checks_done

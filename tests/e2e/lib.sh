@@ -12,6 +12,31 @@ E2E_TMP=$(mktemp -d)
 E2E_FAILURE_SHOT=""
 E2E_FAILURE_LOGS=""
 
+# A table of checks: check DESCRIPTION COMMAND... runs the command, counts it
+# in passes or failures, prints a line labelled with CHECK_LABEL and keeps a
+# screenshot of each failure in CHECK_SHOTS (a folder). The script ends with
+# checks_done.
+CHECK_LABEL=""
+CHECK_SHOTS=""
+passes=0
+failures=0
+check() { # description command...
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok: $CHECK_LABEL: $what"
+        passes=$((passes + 1))
+    else
+        echo "FAILED: $CHECK_LABEL: $what"
+        failures=$((failures + 1))
+        import -window root "$CHECK_SHOTS/$CHECK_LABEL-failure-$failures.png" 2>/dev/null || true
+    fi
+}
+checks_done() {
+    echo "$CHECK_LABEL: $passes passed, $failures failed"
+    [ "$failures" -eq 0 ]
+}
+
 e2e_cleanup() {
     local status=$? pid
     set +e

@@ -7,23 +7,10 @@ set -uo pipefail
 app=$1
 artifacts=$2
 mkdir -p "$artifacts"
-failures=0
-passes=0
 
 source "$(dirname "$0")/lib.sh"
-
-check() { # description command...
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok: $what"
-        passes=$((passes + 1))
-    else
-        echo "FAILED: $what"
-        failures=$((failures + 1))
-        import -window root "$artifacts/tray-failure-$failures.png" 2>/dev/null || true
-    fi
-}
+CHECK_LABEL=tray
+CHECK_SHOTS=$artifacts
 
 start_x 1024 768
 
@@ -126,5 +113,4 @@ xdotool windowactivate --sync "$win" key ctrl+x
 check "Exit ends the program" until_ok eval '! kill -0 '"$app_pid"' 2>/dev/null'
 
 cp "$E2E_TMP/app.log" "$artifacts/tray-app.log" 2>/dev/null || true
-echo "tray: $passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+checks_done
