@@ -140,14 +140,26 @@ void TForm::TrackFrame(bool reported) {
         Dispatch([this] { OnBoundsChanged(this); });
 }
 
+// The native window is kept: the window manager is asked to move it in or
+// out of the topmost band. Taking a window down and making a new one, as
+// Qt does for a change of flags, made GNOME Shell 43 end itself with an X
+// error when it happened right after the window was framed (a start whose
+// stored style is not the first one's), and it is what left kwin and Xfce
+// to lose the window's bounds and taskbar state before.
 void TForm::SetFormStyle(TFormStyle style) {
     if (style == FFormStyle)
         return;
     FFormStyle = style;
-    const bool wasVisible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, style == fsStayOnTop);
-    if (wasVisible)
-        Show();
+    const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowStaysOnTopHint, style == fsStayOnTop);
+    QWindow *window = windowHandle();
+    if (!window) {
+        setWindowFlags(flags);
+        return;
+    }
+    overrideWindowFlags(flags);
+    window->setFlags(flags);
+    if (isVisible() && !FSkipTaskbarPending)
+        SendWindowStates();
 }
 
 void TForm::Show() {
@@ -231,8 +243,9 @@ void TForm::SetSkipTaskbar(bool skip) {
         FSkipTaskbarPending = true;
 }
 
-// The native window may be new (a change of FormStyle re-creates it), so the
-// one in use now is watched for the moment it is on screen.
+// The native window may be new (Qt makes one when the window is shown after
+// it was destroyed), so the one in use now is watched for the moment it is
+// on screen.
 void TForm::WatchNativeWindow() {
     QWindow *window = windowHandle();
     if (!window || window == FWatched)
@@ -260,8 +273,6 @@ bool TForm::eventFilter(QObject *watched, QEvent *event) {
 // window, which the window manager carries out.
 void TForm::SendWindowStates() {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    // The native window in use now: after a re-creation the widget's own
-    // winId() can still name the destroyed one until Qt next updates it.
     const QWindow *window = windowHandle();
     if (!x11 || !x11->connection() || !window)
         return;

@@ -68,8 +68,8 @@ public:
     void SetConstraints(const TSizeConstraints &constraints);
 
     TFormStyle FormStyle() const { return FFormStyle; }
-    // Takes the window down and shows it again in or out of the topmost band,
-    // with everything in it unchanged.
+    // Moves the window in or out of the topmost band, with everything in it,
+    // its place and its taskbar state unchanged.
     void SetFormStyle(TFormStyle style);
 
     void Show();
@@ -79,7 +79,7 @@ public:
     // Whether the window manager is asked to leave the window out of the
     // taskbar (on X11 the EWMH state _NET_WM_STATE_SKIP_TASKBAR). Qt rewrites
     // that state whenever it maps the window, so it is asked again each time
-    // the window is shown or re-created, once it is on screen.
+    // the window is shown, once it is on screen.
     bool SkipTaskbar() const { return FSkipTaskbar; }
     void SetSkipTaskbar(bool skip);
 

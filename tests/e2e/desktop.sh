@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The main window on a real desktop: its place, on top, no taskbar entry also
-# after each re-creation of the window, its dialogs above it with the focus
+# after each change of Stay On Top, its dialogs above it with the focus
 # back afterwards, minimising to the desktop's tray and back where there is
 # one, and its outer bounds kept exactly over restarts while the window
 # manager is held up at different moments of the start.
@@ -115,8 +115,10 @@ check "keys reach the window with no click" until_ok about_shown
 close_about
 until_ok eval '! about_shown'
 
-# Each change of Stay On Top makes a new native window.
+# Each change of Stay On Top keeps the window's taskbar state.
+before=$win
 toggle_stay_on_top
+check "after Stay On Top is switched off: still the same window" test "$win" = "$before"
 check "after Stay On Top is switched off: not on top" until_ok not_on_top
 check "after Stay On Top is switched off: no taskbar entry" until_ok no_taskbar_entry
 toggle_stay_on_top
@@ -146,49 +148,43 @@ if [ "$desktop" = xfce ]; then
 fi
 
 # Restarts with the window moved away from the corner, with Stay On Top off
-# and then on (each change re-creates the window, and so does a start whose
-# stored value differs from the first window's): the window manager is held
+# and then on (a start whose stored value differs from the first window's
+# changes it right after the window is framed): the window manager is held
 # up for a while right after each start, so that it frames the window
 # before, during or after the program's first steps.
-# Not on GNOME yet: there GNOME Shell 43 itself died as the first restart
-# began in about half of the runs (an X error, BadWindow, on the shell's own
-# connection to Xwayland, which ends it), taking the test down with it. In
-# the runs where the shell lived, every restart row passed there too.
-if [ "$desktop" != gnome ]; then
-    toggle_stay_on_top
-    xdotool windowmove "$win" 300 200
-    sleep 0.5
-    moved=$(outer_bounds "$win")
-    echo "moved to: $moved"
-    for state in off on; do
-        if [ "$state" = on ]; then
-            toggle_stay_on_top
-            check "Stay On Top switched on leaves the outer bounds" until_ok bounds_are "$moved"
+toggle_stay_on_top
+xdotool windowmove "$win" 300 200
+sleep 0.5
+moved=$(outer_bounds "$win")
+echo "moved to: $moved"
+for state in off on; do
+    if [ "$state" = on ]; then
+        toggle_stay_on_top
+        check "Stay On Top switched on leaves the outer bounds" until_ok bounds_are "$moved"
+    fi
+    for hold in 0 0.1 0.3 0.6 1 0 0.2 0.5; do
+        quit_app || fail "the program did not end"
+        start_app env LC_ALL=C "$app"
+        if [ "$hold" != 0 ]; then
+            kill -STOP "$E2E_WM_PID"
+            sleep "$hold"
+            kill -CONT "$E2E_WM_PID"
         fi
-        for hold in 0 0.1 0.3 0.6 1 0 0.2 0.5; do
-            quit_app || fail "the program did not end"
-            start_app env LC_ALL=C "$app"
-            if [ "$hold" != 0 ]; then
-                kill -STOP "$E2E_WM_PID"
-                sleep "$hold"
-                kill -CONT "$E2E_WM_PID"
-            fi
-            until_ok main_window >/dev/null || {
-                cat "$E2E_TMP/app.log"
-                fail "no main window after a restart"
-            }
-            follow
-            what="restart with Stay On Top $state, the window manager held ${hold}s"
-            check "$what: same outer bounds" until_ok bounds_are "$moved"
-            check "$what: no taskbar entry" until_ok no_taskbar_entry
-            if [ "$state" = on ]; then
-                check "$what: on top" until_ok on_top
-            else
-                check "$what: not on top" until_ok not_on_top
-            fi
-        done
+        until_ok main_window >/dev/null || {
+            cat "$E2E_TMP/app.log"
+            fail "no main window after a restart"
+        }
+        follow
+        what="restart with Stay On Top $state, the window manager held ${hold}s"
+        check "$what: same outer bounds" until_ok bounds_are "$moved"
+        check "$what: no taskbar entry" until_ok no_taskbar_entry
+        if [ "$state" = on ]; then
+            check "$what: on top" until_ok on_top
+        else
+            check "$what: not on top" until_ok not_on_top
+        fi
     done
-fi
+done
 quit_app
 
 cp "$E2E_TMP/app.log" "$artifacts/$desktop-app.log" 2>/dev/null || true

@@ -113,16 +113,24 @@ void TestViewOptions::stayOnTopKeepsEverything() {
     const QStringList shown = f.shownTasks();
     const int current = CurrentList;
     const QRect bounds = f.form->Bounds();
+    // The window manager moves the same native window between the bands: a
+    // new one, made right after the window was framed, took GNOME Shell down.
+    const QWindow *native = f.form->windowHandle();
+    const WId id = native->winId();
 
     f.action("StayOnTop1")->trigger();
     QVERIFY(!f.form->StayOnTop1->Checked());
     QCOMPARE(f.form->FormStyle(), fsNormal);
     QVERIFY(!(f.form->windowFlags() & Qt::WindowStaysOnTopHint));
+    QVERIFY(!(native->flags() & Qt::WindowStaysOnTopHint));
     QVERIFY(f.form->isVisible());
     f.action("StayOnTop1")->trigger();
     QVERIFY(f.form->StayOnTop1->Checked());
     QCOMPARE(f.form->FormStyle(), fsStayOnTop);
     QVERIFY(f.form->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(native->flags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(f.form->windowHandle(), native);
+    QCOMPARE(f.form->windowHandle()->winId(), id);
 
     QVERIFY(f.form->isVisible());
     QCOMPARE(f.lists(), lists);
