@@ -1,17 +1,14 @@
 #include "TForm.h"
 
 #include "Dispatch.h"
+#include "WindowManagerHints.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QHideEvent>
 #include <QPointer>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
-#include <QtGui/qguiapplication_platform.h>
-
-#include <xcb/xcb.h>
 
 #include <algorithm>
 
@@ -269,48 +266,42 @@ bool TForm::eventFilter(QObject *watched, QEvent *event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-// EWMH: a mapped window's states are changed by client messages to the root
-// window, which the window manager carries out.
+// The window manager carries the states out on the mapped window.
 void TForm::SendWindowStates() {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     const QWindow *window = windowHandle();
-    if (!x11 || !x11->connection() || !window)
-        return;
-    const auto target = static_cast<xcb_window_t>(window->winId());
-    xcb_connection_t *connection = x11->connection();
-    const auto atom = [connection](const char *name) {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name),
-            nullptr);
-        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return result;
-    };
-    const xcb_atom_t state = atom("_NET_WM_STATE");
-    const xcb_atom_t skip = atom("_NET_WM_STATE_SKIP_TASKBAR");
-    const xcb_atom_t above = atom("_NET_WM_STATE_ABOVE");
-    if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE || above == XCB_ATOM_NONE)
-        return;
-    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    const auto send = [&](bool on, xcb_atom_t which) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = target;
-        message.type = state;
-        message.data.data32[0] = on ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
-        message.data.data32[1] = which;
-        message.data.data32[2] = 0;
-        message.data.data32[3] = 1; // from an ordinary application
-        xcb_send_event(connection, 0, screen->root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char *>(&message));
-    };
-    send(FSkipTaskbar, skip);
+    WindowManagerHints::SendState(window, "_NET_WM_STATE_SKIP_TASKBAR",
+                                  FSkipTaskbar && !FListedToMinimize);
     // A window shown again after it was withdrawn can be taken in by the
     // window manager before Qt has written its stay-on-top state.
-    send(FFormStyle == fsStayOnTop, above);
-    xcb_flush(connection);
+    WindowManagerHints::SendState(window, "_NET_WM_STATE_ABOVE", FFormStyle == fsStayOnTop);
+}
+
+bool TForm::nativeEvent(const QByteArray &eventType, void *message, qintptr *result) {
+    if (eventType == "xcb_generic_event_t" &&
+        WindowManagerHints::IsPropertyChange(message, windowHandle(), "_NET_WM_ALLOWED_ACTIONS"))
+        CheckMinimizeAllowed();
+    return QMainWindow::nativeEvent(eventType, message, result);
+}
+
+// GNOME's window manager offers no minimise for a window kept out of the
+// taskbar (no button, no menu item, no key), so the minimise to the tray
+// could never be asked for. Where the window manager takes the minimise
+// away from the window on screen as soon as it has the skip-taskbar state,
+// the window stays listed while it is on screen, for the rest of the run;
+// hidden, it has no entry anyway. (A minimised window has no minimise
+// either: Xfce's takes it away for that while.)
+void TForm::CheckMinimizeAllowed() {
+    if (!FSkipTaskbar || FListedToMinimize || !(windowFlags() & Qt::WindowMinimizeButtonHint) ||
+        !isVisible() || (windowState() & Qt::WindowMinimized))
+        return;
+    using WindowManagerHints::ListHas;
+    const QWindow *window = windowHandle();
+    if (ListHas(window, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MINIMIZE").value_or(true) ||
+        !ListHas(window, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR").value_or(false) ||
+        ListHas(window, "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN").value_or(true))
+        return;
+    FListedToMinimize = true;
+    SendWindowStates();
 }
 
 // On X11 the window manager minimises the window itself and Qt only reports

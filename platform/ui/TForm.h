@@ -79,7 +79,9 @@ public:
     // Whether the window manager is asked to leave the window out of the
     // taskbar (on X11 the EWMH state _NET_WM_STATE_SKIP_TASKBAR). Qt rewrites
     // that state whenever it maps the window, so it is asked again each time
-    // the window is shown, once it is on screen.
+    // the window is shown, once it is on screen. A window manager that takes
+    // the minimise away from such a window (GNOME's) is not asked again, so
+    // that the window can still be minimised there.
     bool SkipTaskbar() const { return FSkipTaskbar; }
     void SetSkipTaskbar(bool skip);
 
@@ -112,6 +114,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
     QSize ClampedSize(QSize size) const;
@@ -121,6 +124,7 @@ private:
     void ApplyConstraints();
     void WatchNativeWindow();
     void SendWindowStates();
+    void CheckMinimizeAllowed();
 
     QRect FBounds;
     QMargins FFrame;
@@ -133,6 +137,9 @@ private:
     bool FActivated = false;
     bool FSkipTaskbar = false;
     bool FSkipTaskbarPending = false;
+    // The window manager minimises only windows in its taskbar: the window
+    // stays in it while on screen.
+    bool FListedToMinimize = false;
     QPointer<QWindow> FWatched;
     TMainFormOwner *FOwner = nullptr;
 };

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The main window on a real desktop: its place, on top, no taskbar entry also
-# after each change of Stay On Top, its dialogs above it with the focus
+# The main window on a real desktop: its place, on top, no taskbar entry (on
+# GNOME: minimisable) also after each change of Stay On Top, its dialogs above it with the focus
 # back afterwards, minimising to the desktop's tray and back where there is
 # one, and its outer bounds kept exactly over restarts while the window
 # manager is held up at different moments of the start.
@@ -40,6 +40,17 @@ quit_app() {
 
 net_state() { xprop -id "$win" _NET_WM_STATE 2>/dev/null; }
 no_taskbar_entry() { follow && net_state | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
+# GNOME's window manager offers no minimise for a window kept out of its
+# lists (overview, dash, Alt+Tab): there the window stays listed while it is
+# on screen, so that it can go to the tray.
+if [ "$desktop" = gnome ]; then
+    entry="listed, so that GNOME lets it be minimised"
+    entry_as_expected() { follow && ! net_state | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
+else
+    entry="no taskbar entry"
+    entry_as_expected() { no_taskbar_entry; }
+fi
+minimisable() { follow && xprop -id "$win" _NET_WM_ALLOWED_ACTIONS | grep -q _NET_WM_ACTION_MINIMIZE; }
 on_top() { follow && net_state | grep -q _NET_WM_STATE_ABOVE; }
 not_on_top() { follow && ! net_state | grep -q _NET_WM_STATE_ABOVE; }
 mapped() { follow && xwininfo -id "$win" | grep -q 'Map State: IsViewable'; }
@@ -76,6 +87,11 @@ about_centred() {
     [ "$l" -eq $(((1024 - w) / 2)) ] && [ "$t" -eq $(((768 - h) / 2)) ] ||
         { echo "  About at $l $t $w $h" >&2; return 1; }
 }
+# GNOME attaches a modal dialog to the window it belongs to, over that
+# window (hidden or not), whatever the program asks for.
+check_about_centred() { # description
+    [ "$desktop" = gnome ] || check "$1" until_ok about_centred
+}
 close_about() { xdotool windowactivate --sync "$(about_id)" key Return; }
 # File > Stay On Top, clicked as a user does; the menu is the program's own,
 # so its items are at the same place in the window on every desktop.
@@ -92,7 +108,8 @@ launch
 check "the window is on screen" until_ok mapped
 check "placed in the bottom-right corner, 203 by 412 with its frame" until_ok bounds_are "821 328 203 412"
 check "kept on top" until_ok on_top
-check "no taskbar entry at start" until_ok no_taskbar_entry
+check "at start: $entry" until_ok entry_as_expected
+check "the window manager offers to minimise it" until_ok minimisable
 import -window root "$artifacts/$desktop-start.png" 2>/dev/null || true
 
 # About from the Help menu: above the window, owned by it, centred; then the
@@ -101,11 +118,7 @@ xdotool windowactivate --sync "$win" key --clearmodifiers ctrl+a
 check "About opens" until_ok about_shown
 check "About belongs to the window" about_owned
 check "About is above the window" until_ok about_above
-# GNOME places a dialog over the window it belongs to, whatever the program
-# asks for.
-if [ "$desktop" != gnome ]; then
-    check "About's outer frame is centred on the screen" until_ok about_centred
-fi
+check_about_centred "About's outer frame is centred on the screen"
 import -window root "$artifacts/$desktop-about.png" 2>/dev/null || true
 close_about
 check "About closes" until_ok eval '! about_shown'
@@ -120,13 +133,13 @@ before=$win
 toggle_stay_on_top
 check "after Stay On Top is switched off: still the same window" test "$win" = "$before"
 check "after Stay On Top is switched off: not on top" until_ok not_on_top
-check "after Stay On Top is switched off: no taskbar entry" until_ok no_taskbar_entry
+check "after Stay On Top is switched off: $entry" until_ok entry_as_expected
 toggle_stay_on_top
 check "after Stay On Top is switched on again: on top" until_ok on_top
-check "after Stay On Top is switched on again: no taskbar entry" until_ok no_taskbar_entry
+check "after Stay On Top is switched on again: $entry" until_ok entry_as_expected
 
 # Minimising to the desktop's tray, and back.
-if [ "$desktop" = xfce ]; then
+if [ "$desktop" = xfce ] || [ "$desktop" = gnome ]; then
     source "$(dirname "$0")/sni.sh"
     bounds=$(outer_bounds "$win")
     xdotool windowminimize "$win"
@@ -136,7 +149,7 @@ if [ "$desktop" = xfce ]; then
     check "the item's menu offers About" sni_menu_has About
     sni_menu_click About
     check "About from the tray menu opens while the window stays hidden" until_ok about_shown
-    check "About from the tray is centred" until_ok about_centred
+    check_about_centred "About from the tray is centred"
     close_about
     check "and closes, leaving the program running" until_ok eval '! about_shown && kill -0 '"$APP_PID"
     check "with the window still in the tray" unmapped
@@ -144,7 +157,7 @@ if [ "$desktop" = xfce ]; then
     check "the item's Activate (a click on it) brings the window back" until_ok mapped
     check "in the same place and size" until_ok bounds_are "$bounds"
     check "the item goes away" until_ok eval '! sni_item'
-    check "no taskbar entry after coming back" until_ok no_taskbar_entry
+    check "after coming back: $entry" until_ok entry_as_expected
 fi
 
 # Restarts with the window moved away from the corner, with Stay On Top off
@@ -177,7 +190,7 @@ for state in off on; do
         follow
         what="restart with Stay On Top $state, the window manager held ${hold}s"
         check "$what: same outer bounds" until_ok bounds_are "$moved"
-        check "$what: no taskbar entry" until_ok no_taskbar_entry
+        check "$what: $entry" until_ok entry_as_expected
         if [ "$state" = on ]; then
             check "$what: on top" until_ok on_top
         else

@@ -1,11 +1,13 @@
 # What a StatusNotifierItem host does with the program's item, sent over the
 # session bus as the host sends it: source it after the panel has started.
 
-# The item's bus name and path, "name/path", as the watcher lists it.
+# The item's bus name and path, "name/path", as the watcher lists it (Xfce's
+# watcher writes "name/path", GNOME's AppIndicator extension "name@/path").
 sni_item() {
     timeout 10 gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
         -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
-        RegisteredStatusNotifierItems 2>/dev/null | grep -o "[:a-zA-Z0-9._-]*/[A-Za-z/]*" | head -1 | grep .
+        RegisteredStatusNotifierItems 2>/dev/null | grep -o "[:a-zA-Z0-9._-]*@\?/[A-Za-z/]*" |
+        sed 's|@/|/|' | head -1 | grep .
 }
 sni_call() { # method args...
     local item

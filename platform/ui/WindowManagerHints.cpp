@@ -1,0 +1,104 @@
+#include "WindowManagerHints.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+xcb_connection_t *Connection() {
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The native window in use now: the widget's own winId() can name an old one
+// until Qt next updates it.
+xcb_window_t NativeWindow(const QWindow *window) {
+    if (!window || !window->handle())
+        return XCB_WINDOW_NONE;
+    return static_cast<xcb_window_t>(window->winId());
+}
+
+xcb_atom_t Atom(xcb_connection_t *connection, const char *name) {
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(connection,
+                              xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+                              nullptr),
+        &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+} // namespace
+
+namespace WindowManagerHints {
+
+void SendState(const QWindow *window, const char *state, bool on) {
+    xcb_connection_t *connection = Connection();
+    const xcb_window_t target = NativeWindow(window);
+    if (!connection || target == XCB_WINDOW_NONE)
+        return;
+    const xcb_atom_t netWmState = Atom(connection, "_NET_WM_STATE");
+    const xcb_atom_t which = Atom(connection, state);
+    if (netWmState == XCB_ATOM_NONE || which == XCB_ATOM_NONE)
+        return;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = target;
+    message.type = netWmState;
+    message.data.data32[0] = on ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
+    message.data.data32[1] = which;
+    message.data.data32[2] = 0;
+    message.data.data32[3] = 1; // from an ordinary application
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_send_event(connection, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+}
+
+std::optional<bool> ListHas(const QWindow *window, const char *property, const char *atom) {
+    xcb_connection_t *connection = Connection();
+    const xcb_window_t target = NativeWindow(window);
+    if (!connection || target == XCB_WINDOW_NONE)
+        return std::nullopt;
+    const xcb_atom_t list = Atom(connection, property);
+    const xcb_atom_t wanted = Atom(connection, atom);
+    if (list == XCB_ATOM_NONE || wanted == XCB_ATOM_NONE)
+        return std::nullopt;
+    // Far more atoms than any window manager lists.
+    constexpr uint32_t MaxAtoms = 1024;
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, target, list, XCB_ATOM_ATOM, 0, MaxAtoms),
+                               nullptr),
+        &std::free);
+    if (!reply || reply->type != XCB_ATOM_ATOM || reply->format != 32)
+        return std::nullopt;
+    const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
+    for (int i = 0; i < count; ++i) {
+        if (atoms[i] == wanted)
+            return true;
+    }
+    return false;
+}
+
+bool IsPropertyChange(const void *xcbEvent, const QWindow *window, const char *property) {
+    const auto *event = static_cast<const xcb_generic_event_t *>(xcbEvent);
+    if (!event || (event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto *change = static_cast<const xcb_property_notify_event_t *>(xcbEvent);
+    xcb_connection_t *connection = Connection();
+    const xcb_window_t target = NativeWindow(window);
+    return connection && target != XCB_WINDOW_NONE && change->window == target &&
+           change->atom == Atom(connection, property);
+}
+
+} // namespace WindowManagerHints

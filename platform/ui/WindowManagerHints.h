@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+
+class QWindow;
+
+// The few EWMH requests and reports that the forms exchange with an X11
+// window manager about a window of theirs. Off X11, or before the window
+// has a native window, each does nothing and knows nothing.
+namespace WindowManagerHints {
+
+// Asks the window manager to add or remove one _NET_WM_STATE_* state of a
+// mapped window: a client message to the root window, which it carries out.
+void SendState(const QWindow *window, const char *state, bool on);
+
+// Whether a list of atoms that the window manager keeps on the window
+// (_NET_WM_STATE, _NET_WM_ALLOWED_ACTIONS) holds this one; nothing when it
+// keeps no such list on it.
+std::optional<bool> ListHas(const QWindow *window, const char *property, const char *atom);
+
+// Whether an event from Qt's xcb connection reports that this property of
+// the window changed.
+bool IsPropertyChange(const void *xcbEvent, const QWindow *window, const char *property);
+
+} // namespace WindowManagerHints
