@@ -137,12 +137,11 @@ void TForm::TrackFrame(bool reported) {
         Dispatch([this] { OnBoundsChanged(this); });
 }
 
-// The native window is kept: the window manager is asked to move it in or
-// out of the topmost band. Taking a window down and making a new one, as
-// Qt does for a change of flags, made GNOME Shell 43 end itself with an X
-// error when it happened right after the window was framed (a start whose
-// stored style is not the first one's), and it is what left kwin and Xfce
-// to lose the window's bounds and taskbar state before.
+// The native window is kept and the window manager moves it in or out of
+// the topmost band. Qt would make a new native window for the change of
+// flags; one made right after the window manager had framed the first (a
+// start whose stored style differs) made GNOME Shell 43 end itself with an
+// X error.
 void TForm::SetFormStyle(TFormStyle style) {
     if (style == FFormStyle)
         return;

@@ -1,6 +1,8 @@
 #include "WindowManagerHints.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
+#include <QHash>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -25,13 +27,22 @@ xcb_window_t NativeWindow(const QWindow *window) {
     return static_cast<xcb_window_t>(window->winId());
 }
 
+// Atoms stay the same for the X server's life: each name is asked for once
+// (property changes of the window are checked often).
 xcb_atom_t Atom(xcb_connection_t *connection, const char *name) {
+    static QHash<QByteArray, xcb_atom_t> known;
+    const auto found = known.constFind(name);
+    if (found != known.cend())
+        return *found;
     const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
         xcb_intern_atom_reply(connection,
                               xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
                               nullptr),
         &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    if (!reply)
+        return XCB_ATOM_NONE;
+    known.insert(name, reply->atom);
+    return reply->atom;
 }
 
 } // namespace
