@@ -28,7 +28,7 @@ launch() {
     }
     win=$(main_window)
 }
-# The shown main window (a change of Stay On Top makes a new one).
+# The shown main window, by the program's PID and title.
 main_window() {
     xdotool search --onlyvisible --pid "$APP_PID" --name '^Plenwick$' 2>/dev/null | head -1 | grep .
 }

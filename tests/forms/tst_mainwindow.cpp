@@ -228,7 +228,7 @@ void TestMainWindow::activationRunsOnce() {
     QVERIFY(f.active);
     QCOMPARE(f.activations, 1);
     QCOMPARE(CurrentList, -1);
-    // Re-creating the window for the stay-on-top option does not activate it again.
+    // Changing the stay-on-top option does not activate the window again.
     f.action("StayOnTop1")->trigger();
     f.action("StayOnTop1")->trigger();
     QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
