@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 namespace {
@@ -15,7 +16,7 @@ const QSet<QString> QtOptionsWithValue = {
 const QSet<QString> QtFlags = {"reverse", "nograb", "dograb", "sync", "widgetcount"};
 
 QString Hint() {
-    return QStringLiteral(" (see 'plenwick --help')");
+    return QCoreApplication::translate("CommandLine", " (see 'plenwick --help')");
 }
 
 } // namespace
@@ -44,7 +45,8 @@ CommandLine ParseCommandLine(const QStringList &arguments) {
         if (argument == QLatin1String("--import") ||
             argument.startsWith(QLatin1String("--import="))) {
             if (import)
-                return fail(QStringLiteral("--import can be given once"));
+                return fail(
+                    QCoreApplication::translate("CommandLine", "--import can be given once"));
             import = true;
             if (argument.size() > 8) {
                 result.ImportFile = argument.mid(9);
@@ -52,11 +54,13 @@ CommandLine ParseCommandLine(const QStringList &arguments) {
                 result.ImportFile = arguments[++i];
             }
             if (result.ImportFile.isEmpty())
-                return fail(QStringLiteral("--import needs the name of a file"));
+                return fail(QCoreApplication::translate("CommandLine",
+                                                        "--import needs the name of a file"));
             continue;
         }
         if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-"))
-            return fail(QStringLiteral("unexpected argument '%1'").arg(argument));
+            return fail(QCoreApplication::translate("CommandLine", "unexpected argument '%1'")
+                            .arg(argument));
         // Qt accepts its options with one dash or two, and "-style=fusion".
         QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
         const bool joinedValue = name.contains(QLatin1Char('='));
@@ -64,9 +68,11 @@ CommandLine ParseCommandLine(const QStringList &arguments) {
         if (QtFlags.contains(name) && !joinedValue)
             continue;
         if (!QtOptionsWithValue.contains(name))
-            return fail(QStringLiteral("unknown option '%1'").arg(argument));
+            return fail(
+                QCoreApplication::translate("CommandLine", "unknown option '%1'").arg(argument));
         if (!joinedValue && ++i >= arguments.size())
-            return fail(QStringLiteral("option '%1' needs a value").arg(argument));
+            return fail(QCoreApplication::translate("CommandLine", "option '%1' needs a value")
+                            .arg(argument));
     }
     if (help)
         result.What = CommandLine::Action::Help;
@@ -78,22 +84,22 @@ CommandLine ParseCommandLine(const QStringList &arguments) {
 }
 
 QString UsageText() {
-    return QStringLiteral(
-        "Usage: plenwick [OPTION]\n"
-        "A small to-do list manager: named lists of one-line tasks in one window.\n"
-        "\n"
-        "Without an option Plenwick opens its window.\n"
-        "\n"
-        "  --import FILE  add the lists kept by the Windows version of Plenwick to\n"
-        "                 yours, after them, and exit; FILE is a regedit export\n"
-        "                 (.reg) or the system.reg or user.reg of a Wine prefix.\n"
-        "                 When Plenwick runs, its window takes them in.\n"
-        "  -h, --help     print this help and exit\n"
-        "  --version      print the version and exit\n"
-        "\n"
-        "Qt's standard options, such as -platform and -display, are accepted too.\n"
-        "Your lists are kept in $XDG_DATA_HOME/plenwick/HKEY_LOCAL_MACHINE.reg\n"
-        "(~/.local/share/plenwick/ by default). See plenwick(1).\n");
+    return QCoreApplication::translate(
+        "CommandLine", "Usage: plenwick [OPTION]\n"
+                       "A small to-do list manager: named lists of one-line tasks in one window.\n"
+                       "\n"
+                       "Without an option Plenwick opens its window.\n"
+                       "\n"
+                       "  --import FILE  add the lists kept by the Windows version of Plenwick to\n"
+                       "                 yours, after them, and exit; FILE is a regedit export\n"
+                       "                 (.reg) or the system.reg or user.reg of a Wine prefix.\n"
+                       "                 When Plenwick runs, its window takes them in.\n"
+                       "  -h, --help     print this help and exit\n"
+                       "  --version      print the version and exit\n"
+                       "\n"
+                       "Qt's standard options, such as -platform and -display, are accepted too.\n"
+                       "Your lists are kept in $XDG_DATA_HOME/plenwick/HKEY_LOCAL_MACHINE.reg\n"
+                       "(~/.local/share/plenwick/ by default). See plenwick(1).\n");
 }
 
 QString VersionText() {

@@ -65,13 +65,15 @@ int Import(int &argc, char *argv[], const QString &path) {
     if (!instance.SocketPath().isEmpty()) {
         switch (instance.Start({SingleInstance::TRequest::Import, path})) {
         case SingleInstance::TStart::Handed:
-            Print(stdout, QStringLiteral("The lists were handed to the running Plenwick; its "
-                                         "window says what it imported.\n"));
+            Print(stdout, QCoreApplication::translate(
+                              "main", "The lists were handed to the running Plenwick; its "
+                                      "window says what it imported.\n"));
             return 0;
         case SingleInstance::TStart::Refused:
         case SingleInstance::TStart::Failed:
-            Print(stderr, QStringLiteral("plenwick: the running Plenwick did not take the "
-                                         "import: %1\n")
+            Print(stderr, QCoreApplication::translate(
+                              "main", "plenwick: the running Plenwick did not take the "
+                                      "import: %1\n")
                               .arg(instance.ErrorString()));
             return 1;
         case SingleInstance::TStart::First:
@@ -119,13 +121,15 @@ int main(int argc, char *argv[]) {
         case SingleInstance::TStart::Handed:
             return 0;
         case SingleInstance::TStart::Unguarded:
-            std::fprintf(stderr, "Plenwick: cannot tell whether another copy runs: %s\n",
-                         qPrintable(instance.ErrorString()));
+            Print(stderr, QCoreApplication::translate(
+                              "main", "Plenwick: cannot tell whether another copy runs: %1\n")
+                              .arg(instance.ErrorString()));
             break;
         case SingleInstance::TStart::Refused:
         case SingleInstance::TStart::Failed:
-            std::fprintf(stderr, "Plenwick is already running, but: %s\n",
-                         qPrintable(instance.ErrorString()));
+            Print(stderr,
+                  QCoreApplication::translate("main", "Plenwick is already running, but: %1\n")
+                      .arg(instance.ErrorString()));
             return 1;
         }
     }

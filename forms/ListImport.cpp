@@ -5,6 +5,7 @@
 #include "TRegistry.h"
 #include "WineRegFormat.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -71,22 +72,25 @@ std::unique_ptr<RegKey> ReadRegistryFile(const QString &path) {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         throw EImportError(
-            QStringLiteral("%1 is not a file. Nothing was imported.").arg(Quoted(path)));
+            QCoreApplication::translate("ListImport", "%1 is not a file. Nothing was imported.")
+                .arg(Quoted(path)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw EImportError(
-            QStringLiteral("%1 cannot be read: %2.").arg(Quoted(path), file.errorString()));
+        throw EImportError(QCoreApplication::translate("ListImport", "%1 cannot be read: %2.")
+                               .arg(Quoted(path), file.errorString()));
     const QByteArray bytes = file.readAll();
     if (!IsRegistryFile(bytes))
-        throw EImportError(QStringLiteral("%1 is not a registry file: it is neither an export "
-                                          "of regedit nor a Wine system.reg or user.reg. "
-                                          "Nothing was imported.")
+        throw EImportError(QCoreApplication::translate(
+                               "ListImport", "%1 is not a registry file: it is neither an export "
+                                             "of regedit nor a Wine system.reg or user.reg. "
+                                             "Nothing was imported.")
                                .arg(Quoted(path)));
     try {
         return WineRegFormat::IsWineFile(bytes) ? WineRegFormat::Read(bytes, path)
                                                 : RegFormat::Read(bytes, path, {});
     } catch (const ERegistryFileError &e) {
-        throw EImportError(QStringLiteral("%1 is damaged at line %2: %3. Nothing was imported.")
+        throw EImportError(QCoreApplication::translate(
+                               "ListImport", "%1 is damaged at line %2: %3. Nothing was imported.")
                                .arg(Quoted(path))
                                .arg(e.Line())
                                .arg(e.Reason()));
@@ -148,7 +152,8 @@ ListsToImport ReadListsFromKey(const RegKey &key) {
             // values the key holds is damage, not tasks.
             if (tasks > static_cast<qsizetype>(list->Values().size()))
                 throw ERegistryException(
-                    QStringLiteral("List %1 counts %2 tasks but holds %3 values")
+                    QCoreApplication::translate("ListImport",
+                                                "List %1 counts %2 tasks but holds %3 values")
                         .arg(i)
                         .arg(tasks)
                         .arg(list->Values().size()));
@@ -178,8 +183,9 @@ ListsToImport ReadListsToImport(const QString &path) {
         }
     }
     if (!found)
-        throw EImportError(QStringLiteral("%1 holds no lists of Plenwick: it has none of the "
-                                          "keys\n  %2\nNothing was imported.")
+        throw EImportError(QCoreApplication::translate(
+                               "ListImport", "%1 holds no lists of Plenwick: it has none of the "
+                                             "keys\n  %2\nNothing was imported.")
                                .arg(Quoted(path), locations.join(QStringLiteral("\n  "))));
     ListsToImport result = ReadListsFromKey(*found);
     result.Key = foundAt;
@@ -192,13 +198,15 @@ int AppendListsToStore(const QList<ImportedList> &lists) {
     try {
         root = store.Load();
     } catch (const ERegistryFileError &e) {
-        throw EImportError(e.Message() + QStringLiteral(" Start Plenwick once: it keeps the "
-                                                        "damaged file aside. Nothing was "
-                                                        "imported."));
+        throw EImportError(e.Message() + QCoreApplication::translate(
+                                             "ListImport", " Start Plenwick once: it keeps the "
+                                                           "damaged file aside. Nothing was "
+                                                           "imported."));
     }
     if (!store.CanReplace())
-        throw EImportError(QStringLiteral("Your lists' file %1 cannot be written. Nothing was "
-                                          "imported.")
+        throw EImportError(QCoreApplication::translate(
+                               "ListImport", "Your lists' file %1 cannot be written. Nothing was "
+                                             "imported.")
                                .arg(Quoted(store.Path())));
     RegKey *key = root.get();
     bool created = false;
@@ -219,9 +227,10 @@ int AppendListsToStore(const QList<ImportedList> &lists) {
             }
         }
         if (!own.StoppedAt.isEmpty())
-            throw EImportError(QStringLiteral("Your own lists in %1 cannot all be read (%2). "
-                                              "Start Plenwick once to keep what it can read, "
-                                              "then import again. Nothing was imported.")
+            throw EImportError(QCoreApplication::translate(
+                                   "ListImport", "Your own lists in %1 cannot all be read (%2). "
+                                                 "Start Plenwick once to keep what it can read, "
+                                                 "then import again. Nothing was imported.")
                                    .arg(Quoted(store.Path()), own.StoppedAt));
         before = static_cast<int>(own.Lists.size());
     }
@@ -238,23 +247,28 @@ int AppendListsToStore(const QList<ImportedList> &lists) {
     try {
         store.Save(*root);
     } catch (const ERegistryException &e) {
-        throw EImportError(e.Message() + QStringLiteral(" Nothing was imported."));
+        throw EImportError(e.Message() +
+                           QCoreApplication::translate("ListImport", " Nothing was imported."));
     }
     return before;
 }
 
 QString ImportReport(const QString &path, const ListsToImport &imported) {
     const qsizetype count = imported.Lists.size();
-    QString report = count == 0
-                         ? QStringLiteral("No list was imported from %1 (key %2).")
-                               .arg(Quoted(path), imported.Key)
-                         : QStringLiteral("%1 imported from %2 (key %3), after your own lists.")
-                               .arg(count == 1 ? QStringLiteral("1 list")
-                                               : QStringLiteral("%1 lists").arg(count),
-                                    Quoted(path), imported.Key);
+    QString report =
+        count == 0
+            ? QCoreApplication::translate("ListImport", "No list was imported from %1 (key %2).")
+                  .arg(Quoted(path), imported.Key)
+            : QCoreApplication::translate("ListImport",
+                                          "%1 imported from %2 (key %3), after your own lists.")
+                  .arg(count == 1
+                           ? QCoreApplication::translate("ListImport", "1 list")
+                           : QCoreApplication::translate("ListImport", "%1 lists").arg(count),
+                       Quoted(path), imported.Key);
     if (!imported.StoppedAt.isEmpty())
-        report += QStringLiteral("\nThe reading stopped at an error: %1. Lists after it were "
-                                 "not imported.")
+        report += QCoreApplication::translate(
+                      "ListImport", "\nThe reading stopped at an error: %1. Lists after it were "
+                                    "not imported.")
                       .arg(imported.StoppedAt);
     return report;
 }

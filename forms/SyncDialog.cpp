@@ -14,7 +14,7 @@
 TSyncDialog::TSyncDialog(Tester Test, QWidget *parent)
     : QDialog(parent), FTest(std::move(Test)) {
     setObjectName(QStringLiteral("SyncDialog"));
-    setWindowTitle(QStringLiteral("Synchronise"));
+    setWindowTitle(tr("Synchronise"));
 
     FServer = new QLineEdit(this);
     FServer->setObjectName(QStringLiteral("Server"));
@@ -25,7 +25,7 @@ TSyncDialog::TSyncDialog(Tester Test, QWidget *parent)
     FPassword->setObjectName(QStringLiteral("Password"));
     FPassword->setEchoMode(QLineEdit::Password);
 
-    FTestButton = new QPushButton(QStringLiteral("Test"), this);
+    FTestButton = new QPushButton(tr("Test"), this);
     FTestButton->setObjectName(QStringLiteral("Test"));
     FTestButton->setAutoDefault(false);
     FTestResult = new QLabel(this);
@@ -37,14 +37,14 @@ TSyncDialog::TSyncDialog(Tester Test, QWidget *parent)
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     QPushButton *stop =
-        buttons->addButton(QStringLiteral("Stop synchronising"), QDialogButtonBox::DestructiveRole);
+        buttons->addButton(tr("Stop synchronising"), QDialogButtonBox::DestructiveRole);
     stop->setObjectName(QStringLiteral("Stop"));
     stop->setAutoDefault(false);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Server address:"), FServer);
-    form->addRow(QStringLiteral("User name:"), FUser);
-    form->addRow(QStringLiteral("Password:"), FPassword);
+    form->addRow(tr("Server address:"), FServer);
+    form->addRow(tr("User name:"), FUser);
+    form->addRow(tr("Password:"), FPassword);
     form->addRow(FTestButton, FTestResult);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -61,25 +61,25 @@ TSyncDialog::TSyncDialog(Tester Test, QWidget *parent)
 QString TSyncDialog::AddressProblem(const QString &Address) {
     const QString text = Address.trimmed();
     if (text.isEmpty())
-        return QStringLiteral("Give the server's address.");
+        return tr("Give the server's address.");
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() ||
         (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-        return QStringLiteral("That is not a server address. Give it in full, for example "
-                              "https://cloud.example.org/remote.php/dav");
+        return tr("That is not a server address. Give it in full, for example "
+                  "https://cloud.example.org/remote.php/dav");
     if (!url.userInfo().isEmpty())
-        return QStringLiteral("Give the user name and password in their own fields, not in "
-                              "the address.");
+        return tr("Give the user name and password in their own fields, not in "
+                  "the address.");
     if (scheme == QLatin1String("https"))
         return {};
     const QString host = url.host().toLower();
     if (host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") ||
         host == QLatin1String("::1"))
         return {};
-    return QStringLiteral("Plenwick sends your password only encrypted: the address must "
-                          "begin with https://. Plain http:// is accepted only for a server on "
-                          "this computer (localhost, 127.0.0.1, ::1).");
+    return tr("Plenwick sends your password only encrypted: the address must "
+              "begin with https://. Plain http:// is accepted only for a server on "
+              "this computer (localhost, 127.0.0.1, ::1).");
 }
 
 void TSyncDialog::SetAccount(const Sync::Account &Account) {
@@ -97,11 +97,11 @@ void TSyncDialog::SetStatus(const QDateTime &LastSync, const QString &LastError,
                             const QString &PasswordNote) {
     QStringList lines;
     lines << (LastSync.isValid()
-                  ? QStringLiteral("Last synchronised: %1")
+                  ? tr("Last synchronised: %1")
                         .arg(QLocale().toString(LastSync.toLocalTime(), QLocale::ShortFormat))
-                  : QStringLiteral("Not synchronised yet."));
+                  : tr("Not synchronised yet."));
     if (!LastError.isEmpty())
-        lines << QStringLiteral("Last error: %1").arg(LastError);
+        lines << tr("Last error: %1").arg(LastError);
     if (!PasswordNote.isEmpty())
         lines << PasswordNote;
     FStatus->setText(lines.join(QLatin1Char('\n')));
@@ -111,9 +111,9 @@ QString TSyncDialog::AccountProblem() const {
     if (const QString problem = AddressProblem(FServer->text()); !problem.isEmpty())
         return problem;
     if (FUser->text().trimmed().isEmpty())
-        return QStringLiteral("Give your user name on the server.");
+        return tr("Give your user name on the server.");
     if (FPassword->text().isEmpty())
-        return QStringLiteral("Give your password on the server.");
+        return tr("Give your password on the server.");
     return {};
 }
 
@@ -133,7 +133,7 @@ void TSyncDialog::RunTest() {
         return;
     }
     FTestButton->setEnabled(false);
-    FTestResult->setText(QStringLiteral("Testing…"));
+    FTestResult->setText(tr("Testing…"));
     QPointer<TSyncDialog> self(this);
     QThreadPool::globalInstance()->start([self, test = FTest, account = Account()] {
         Sync::Probe probe;
@@ -155,13 +155,13 @@ void TSyncDialog::RunTest() {
 void TSyncDialog::ShowTestResult(const Sync::Probe &Probe) {
     FTestButton->setEnabled(true);
     if (!Probe.Ok)
-        FTestResult->setText(QStringLiteral("Failed: %1").arg(Probe.Error));
+        FTestResult->setText(tr("Failed: %1").arg(Probe.Error));
     else if (Probe.TaskLists == 0)
-        FTestResult->setText(QStringLiteral("Connected. The account has no task lists yet: "
-                                            "Plenwick creates one for each of your lists."));
+        FTestResult->setText(tr("Connected. The account has no task lists yet: "
+                                "Plenwick creates one for each of your lists."));
     else
-        FTestResult->setText(Probe.TaskLists == 1
-                                 ? QStringLiteral("Connected. The account has 1 task list.")
-                                 : QStringLiteral("Connected. The account has %1 task lists.")
-                                       .arg(Probe.TaskLists));
+        FTestResult->setText(
+            Probe.TaskLists == 1
+                ? tr("Connected. The account has 1 task list.")
+                : tr("Connected. The account has %1 task lists.").arg(Probe.TaskLists));
 }

@@ -102,7 +102,7 @@ void TForm1::CreatePanes() {
 
     ListView1 = new TListView(client);
     ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->SetColumnCaption(QStringLiteral("To Do Lists"));
+    ListView1->SetColumnCaption(tr("To Do Lists"));
     ListView1->SetDragMode(true);
     // The selected list stays marked while the task pane has the focus, so
     // that Ctrl+D never deletes a list the user cannot see as selected.
@@ -123,7 +123,7 @@ void TForm1::CreatePanes() {
 
     listview2 = new TListView(client);
     listview2->setObjectName(QStringLiteral("listview2"));
-    listview2->SetColumnCaption(QStringLiteral("Tasks"));
+    listview2->SetColumnCaption(tr("Tasks"));
     listview2->setCursor(Qt::ArrowCursor);
     listview2->setMinimumHeight(30);
     listview2->OnEdited = [this](TObject *Sender, TListItem *Item, AnsiString &S) {
@@ -144,10 +144,10 @@ void TForm1::CreatePanes() {
 
 void TForm1::CreateMenus() {
     PopupMenu1 = new TPopupMenu(this);
-    Add1 = Item("Add1", QStringLiteral("Add New List"));
-    DeleteItem1 = Item("DeleteItem1", QStringLiteral("Delete Selected List"));
+    Add1 = Item("Add1", tr("Add New List"));
+    DeleteItem1 = Item("DeleteItem1", tr("Delete Selected List"));
     N2 = Item("N2", QStringLiteral("-"));
-    SortList1 = Item("SortList1", QStringLiteral("Sort List"));
+    SortList1 = Item("SortList1", tr("Sort List"));
     SortList1->SetEnabled(false);
     SortList1->SetChecked(false);
     for (TMenuItem *item : {Add1, DeleteItem1, N2, SortList1})
@@ -155,57 +155,56 @@ void TForm1::CreateMenus() {
     ListView1->SetPopupMenu(PopupMenu1);
 
     PopupMenu2 = new TPopupMenu(this);
-    AddNewTask1 = Item("AddNewTask1", QStringLiteral("Add New Task"));
-    DeleteTask1 = Item("DeleteTask1", QStringLiteral("Delete Selected Task"));
+    AddNewTask1 = Item("AddNewTask1", tr("Add New Task"));
+    DeleteTask1 = Item("DeleteTask1", tr("Delete Selected Task"));
     N3 = Item("N3", QStringLiteral("-"));
     for (TMenuItem *item : {AddNewTask1, DeleteTask1, N3})
         PopupMenu2->Add(item);
     listview2->SetPopupMenu(PopupMenu2);
 
     const auto ctrl = [](Qt::Key key) { return QKeySequence(Qt::CTRL | key); };
-    File1 = Item("File1", QStringLiteral("File"));
-    ExporttoaTextFile1 =
-        Item("ExporttoaTextFile1", QStringLiteral("Export to a Text File"), ctrl(Qt::Key_F));
-    StayOnTop1 = Item("StayOnTop1", QStringLiteral("Stay On Top"));
+    File1 = Item("File1", tr("File"));
+    ExporttoaTextFile1 = Item("ExporttoaTextFile1", tr("Export to a Text File"), ctrl(Qt::Key_F));
+    StayOnTop1 = Item("StayOnTop1", tr("Stay On Top"));
     StayOnTop1->SetChecked(true);
-    Exit1 = Item("Exit1", QStringLiteral("Exit"), ctrl(Qt::Key_X));
-    Synchronise1 = Item("Synchronise1", QStringLiteral("Synchronise…"));
+    Exit1 = Item("Exit1", tr("Exit"), ctrl(Qt::Key_X));
+    Synchronise1 = Item("Synchronise1", tr("Synchronise…"));
     for (TMenuItem *item : {ExporttoaTextFile1, StayOnTop1, Synchronise1, Exit1})
         File1->Add(item);
 
-    Add2 = Item("Add2", QStringLiteral("Lists"));
-    AddNewList1 = Item("AddNewList1", QStringLiteral("Add New List"), ctrl(Qt::Key_L));
-    DeleteList1 = Item("DeleteList1", QStringLiteral("Delete Selected List"), ctrl(Qt::Key_D));
+    Add2 = Item("Add2", tr("Lists"));
+    AddNewList1 = Item("AddNewList1", tr("Add New List"), ctrl(Qt::Key_L));
+    DeleteList1 = Item("DeleteList1", tr("Delete Selected List"), ctrl(Qt::Key_D));
     N4 = Item("N4", QStringLiteral("-"));
-    Sorted1 = Item("Sorted1", QStringLiteral("Sorted"));
+    Sorted1 = Item("Sorted1", tr("Sorted"));
     Sorted1->SetChecked(false);
     for (TMenuItem *item : {AddNewList1, DeleteList1, N4, Sorted1})
         Add2->Add(item);
 
-    Tasks1 = Item("Tasks1", QStringLiteral("Tasks"));
-    AddNewTask2 = Item("AddNewTask2", QStringLiteral("Add New Task"), ctrl(Qt::Key_T));
-    DeleteSelectedTask1 =
-        Item("DeleteSelectedTask1", QStringLiteral("Delete Selected Task"), ctrl(Qt::Key_E));
+    Tasks1 = Item("Tasks1", tr("Tasks"));
+    AddNewTask2 = Item("AddNewTask2", tr("Add New Task"), ctrl(Qt::Key_T));
+    DeleteSelectedTask1 = Item("DeleteSelectedTask1", tr("Delete Selected Task"), ctrl(Qt::Key_E));
     N5 = Item("N5", QStringLiteral("-"));
     for (TMenuItem *item : {AddNewTask2, DeleteSelectedTask1, N5})
         Tasks1->Add(item);
 
-    Help1 = Item("Help1", QStringLiteral("Help"));
-    About3 = Item("About3", QStringLiteral("About"), ctrl(Qt::Key_A));
+    Help1 = Item("Help1", tr("Help"));
+    About3 = Item("About3", tr("About"), ctrl(Qt::Key_A));
     About3->SetChecked(true);
     Help1->Add(About3);
 
-    // Alt+F, Alt+L, Alt+T and Alt+H open the menus.
-    File1->SetHotKey(QLatin1Char('F'));
-    Add2->SetHotKey(QLatin1Char('L'));
-    Tasks1->SetHotKey(QLatin1Char('T'));
-    Help1->SetHotKey(QLatin1Char('H'));
+    // Alt+F, Alt+L, Alt+T and Alt+H open the menus; a translation picks a
+    // letter of its own caption.
+    File1->SetHotKey(tr("F", "hot key: a letter of the File menu's caption").front());
+    Add2->SetHotKey(tr("L", "hot key: a letter of the Lists menu's caption").front());
+    Tasks1->SetHotKey(tr("T", "hot key: a letter of the Tasks menu's caption").front());
+    Help1->SetHotKey(tr("H", "hot key: a letter of the Help menu's caption").front());
     MainMenu1 = new TMainMenu(this, menuBar());
     for (TMenuItem *item : {File1, Add2, Tasks1, Help1})
         MainMenu1->Add(item);
 
     PopupMenu3 = new TPopupMenu(this);
-    About1 = Item("About1", QStringLiteral("About"));
+    About1 = Item("About1", tr("About"));
     PopupMenu3->Add(About1);
 
     Add1->OnClick = [this](TObject *Sender) { Add1Click(Sender); };
@@ -231,8 +230,8 @@ void TForm1::CreateSaveDialog() {
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     SaveDialog1->SetDefaultExt(QStringLiteral("txt"));
     SaveDialog1->SetFileName(QStringLiteral("todolist.txt"));
-    SaveDialog1->SetFilter(QStringLiteral("Text files (*.txt)|*.TXT"));
-    SaveDialog1->SetTitle(QStringLiteral("Save to Text File"));
+    SaveDialog1->SetFilter(tr("Text files (*.txt)|*.TXT"));
+    SaveDialog1->SetTitle(tr("Save to Text File"));
 }
 
 // When the list pane re-orders its rows (sorting switched on, or a rename
@@ -488,11 +487,11 @@ bool WriteLists(const TListItems *rows, const QString &path) {
 } // namespace
 
 void TForm1::ExporttoaTextFile1Click(TObject *) {
-    SaveDialog1->SetTitle(QStringLiteral("Export to Text file"));
+    SaveDialog1->SetTitle(tr("Export to Text file"));
     if (!SaveDialog1->Execute())
         return;
     if (!WriteLists(ListView1->Items(), SaveDialog1->FileName()))
-        ShowErrorDialog(QStringLiteral("File I/O error."));
+        ShowErrorDialog(tr("File I/O error."));
 }
 
 // ---- Minimise to the tray --------------------------------------------------

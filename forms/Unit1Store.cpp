@@ -74,16 +74,15 @@ void TForm1::FormActivate(TObject *) {
             // A file that cannot be read at all is not damaged: it stays as it
             // is, and every save fails until the user may read it.
             readable = false;
-            ShowStoreMessage(e.Message() +
-                             QStringLiteral("\n\nPlenwick starts with no lists and leaves the "
-                                            "file as it is: it cannot save your lists until "
-                                            "you may read and write that file."));
+            ShowStoreMessage(e.Message() + tr("\n\nPlenwick starts with no lists and leaves the "
+                                              "file as it is: it cannot save your lists until "
+                                              "you may read and write that file."));
         } else {
             // A store that cannot be read is never taken as empty nor written
             // over: it is moved aside, and the program starts as on a first run.
             const QString kept = TRegistry::MoveAside(HKEY_LOCAL_MACHINE);
-            ShowStoreMessage(e.Message() + QStringLiteral("\n\nThe file was kept as '%1'. Plenwick "
-                                                          "starts with no lists.")
+            ShowStoreMessage(e.Message() + tr("\n\nThe file was kept as '%1'. Plenwick "
+                                              "starts with no lists.")
                                                .arg(kept));
             Registry = std::make_unique<TRegistry>();
             Registry->SetRootKey(HKEY_LOCAL_MACHINE);
@@ -98,12 +97,11 @@ void TForm1::FormActivate(TObject *) {
     Registry.reset();
     FLoadIncomplete = !complete;
     if (!complete)
-        ShowStoreMessage(
-            QStringLiteral("Part of the store file '%1' was not read: it holds lists or tasks "
-                           "beyond the counts it gives (\"No Lists\", \"Tasks\"). Plenwick shows "
-                           "what it read, and keeps the file as it is under a dated name beside "
-                           "it before it next saves.")
-                .arg(file));
+        ShowStoreMessage(tr("Part of the store file '%1' was not read: it holds lists or tasks "
+                            "beyond the counts it gives (\"No Lists\", \"Tasks\"). Plenwick shows "
+                            "what it read, and keeps the file as it is under a dated name beside "
+                            "it before it next saves.")
+                             .arg(file));
     if (ListView1->Items()->Count() > 0) {
         CurrentList = 0;
         ShowTasks();
@@ -330,7 +328,7 @@ void TForm1::FormClose(TObject *, TCloseAction &Action) {
         // the user chooses to close all the same.
         const auto answer = ShowMessageBox(
             {Application->Title(),
-             QStringLiteral("Your lists could not be saved. Close Plenwick without saving them?"),
+             tr("Your lists could not be saved. Close Plenwick without saving them?"),
              QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
              QMessageBox::No});
         if (answer != QMessageBox::Yes)
@@ -422,10 +420,10 @@ void TForm1::BackgroundSaveDone(const TSaveMark &Mark, const QStringList &Kept,
     if (FSaveFailureShown)
         return;
     FSaveFailureShown = true;
-    ShowStoreMessage(QStringLiteral("Your lists could not be saved.\n\n%1\n\nPlenwick keeps them "
-                                    "and tries again with each change and every %2 seconds, "
-                                    "without saying so again until a save succeeds. File > "
-                                    "Export to a Text File keeps a copy of them meanwhile.")
+    ShowStoreMessage(tr("Your lists could not be saved.\n\n%1\n\nPlenwick keeps them "
+                        "and tries again with each change and every %2 seconds, "
+                        "without saying so again until a save succeeds. File > "
+                        "Export to a Text File keeps a copy of them meanwhile.")
                          .arg(Error)
                          .arg(BackgroundRetryDelay / 1000));
 }
@@ -450,9 +448,9 @@ void TForm1::Saved(const TSaveMark &Mark, bool SyncStateWritten) {
 // Says, once for each, which files a save kept for someone else's changes.
 void TForm1::TellKept(const QStringList &Kept) {
     for (const QString &file : Kept)
-        ShowStoreMessage(QStringLiteral("The store file was changed by another program since "
-                                        "Plenwick last read or saved it. That version is kept as "
-                                        "'%1'; the store now holds the lists you see.")
+        ShowStoreMessage(tr("The store file was changed by another program since "
+                            "Plenwick last read or saved it. That version is kept as "
+                            "'%1'; the store now holds the lists you see.")
                              .arg(file));
 }
 

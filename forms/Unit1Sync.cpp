@@ -10,6 +10,7 @@
 #include "TApplication.h"
 #include "Unit1.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLocale>
@@ -22,7 +23,7 @@ namespace {
 // The password at start when the secret store has none: an owned prompt.
 std::optional<QString> PromptForPassword(const QString &Why) {
     QInputDialog dialog(DialogOwner());
-    dialog.setWindowTitle(QStringLiteral("Synchronise"));
+    dialog.setWindowTitle(QCoreApplication::translate("TForm1", "Synchronise"));
     dialog.setLabelText(Why);
     dialog.setTextEchoMode(QLineEdit::Password);
     if (ExecOwned(dialog) != QDialog::Accepted || dialog.textValue().isEmpty())
@@ -35,9 +36,12 @@ void ShowSyncMessage(const QString &text) {
                     QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
 }
 
-const QString NoStoreNote =
-    QStringLiteral("No secret store runs on this desktop: Plenwick keeps the password in "
-                   "memory only and asks for it at each start.");
+// A function, not a constant, so that it is read in the user's language.
+QString NoStoreNote() {
+    return QCoreApplication::translate("TForm1",
+                                       "No secret store runs on this desktop: Plenwick keeps the "
+                                       "password in memory only and asks for it at each start.");
+}
 } // namespace
 
 TSyncScheduler::Runner TForm1::SyncRunner = [](const Sync::Account &Account,
@@ -72,9 +76,9 @@ void TForm1::LoadSync() {
     } catch (const std::exception &e) {
         // The file stays as it is, for the user to look at; nothing syncs.
         FSyncState = {};
-        ShowSyncMessage(QStringLiteral("%1\n\nPlenwick does not synchronise your lists until "
-                                       "the file is removed or File > Synchronise… is set up "
-                                       "again.")
+        ShowSyncMessage(tr("%1\n\nPlenwick does not synchronise your lists until "
+                           "the file is removed or File > Synchronise… is set up "
+                           "again.")
                             .arg(QString::fromUtf8(e.what())));
         return;
     }
@@ -87,13 +91,12 @@ void TForm1::LoadSync() {
             return;
         }
         FNoSecretStore = Answer.What == SyncPassword::Outcome::NoStore;
-        QString why = QStringLiteral("The password for %1 on %2:")
-                          .arg(FSyncState.User, FSyncState.Server.toString());
+        QString why =
+            tr("The password for %1 on %2:").arg(FSyncState.User, FSyncState.Server.toString());
         if (FNoSecretStore)
-            why = NoStoreNote + QStringLiteral("\n\n") + why;
+            why = NoStoreNote() + QStringLiteral("\n\n") + why;
         else if (Answer.What == SyncPassword::Outcome::Failed)
-            why = QStringLiteral("The secret store did not give the password: %1\n\n%2")
-                      .arg(Answer.Error, why);
+            why = tr("The secret store did not give the password: %1\n\n%2").arg(Answer.Error, why);
         if (const std::optional<QString> password = AskPassword(why))
             StartSync(*password);
         else
@@ -144,16 +147,16 @@ void TForm1::SyncFinished(const TSyncScheduler::Job &Job, const Sync::Result &Re
         ApplyPendingSync();
         return;
     }
-    FSyncState.LastError = Result.Error.isEmpty() ? QStringLiteral("unknown error") : Result.Error;
+    FSyncState.LastError = Result.Error.isEmpty() ? tr("unknown error") : Result.Error;
     SyncStatusChanged();
     FSync->Applied();
     // Shown once, not at every retry: the program may wait offline for days.
     if (FSyncFailureShown)
         return;
     FSyncFailureShown = true;
-    ShowSyncMessage(QStringLiteral("Your lists could not be synchronised with %1.\n\n%2\n\n"
-                                   "Plenwick keeps them and tries again later, without saying "
-                                   "so again until a sync succeeds.")
+    ShowSyncMessage(tr("Your lists could not be synchronised with %1.\n\n%2\n\n"
+                       "Plenwick keeps them and tries again later, without saying "
+                       "so again until a sync succeeds.")
                         .arg(FSyncState.Server.toString(), FSyncState.LastError));
 }
 
@@ -283,7 +286,7 @@ void TForm1::ApplyLists(const QList<Sync::LocalList> &Lists) {
 }
 
 QString TForm1::SyncPasswordNote() const {
-    return FNoSecretStore ? NoStoreNote : QString();
+    return FNoSecretStore ? NoStoreNote() : QString();
 }
 
 // The tray icon's tooltip: when the lists were last synchronised, or what failed.
@@ -291,13 +294,13 @@ void TForm1::SyncStatusChanged() {
     QString tip;
     if (!FSyncState.Server.isEmpty()) {
         if (!FSyncState.LastError.isEmpty())
-            tip = QStringLiteral("Plenwick: not synchronised: %1").arg(FSyncState.LastError);
+            tip = tr("Plenwick: not synchronised: %1").arg(FSyncState.LastError);
         else if (FSyncState.LastSync.isValid())
-            tip = QStringLiteral("Plenwick: synchronised %1")
+            tip = tr("Plenwick: synchronised %1")
                       .arg(QLocale().toString(FSyncState.LastSync.toLocalTime(),
                                               QLocale::ShortFormat));
         else
-            tip = QStringLiteral("Plenwick: not synchronised yet");
+            tip = tr("Plenwick: not synchronised yet");
     }
     // The tray holds a short text: a long error is cut at a character, not
     // inside one, and ends in an ellipsis.
@@ -342,8 +345,8 @@ void TForm1::SetUpSync(const Sync::Account &Account) {
         try {
             Sync::WriteState(Sync::StateFilePath(), FSyncState);
         } catch (const std::exception &e) {
-            ShowSyncMessage(QStringLiteral("The sync could not be set up: %1")
-                                .arg(QString::fromUtf8(e.what())));
+            ShowSyncMessage(
+                tr("The sync could not be set up: %1").arg(QString::fromUtf8(e.what())));
             FSyncState = {};
             SyncStatusChanged();
             return;
@@ -353,13 +356,12 @@ void TForm1::SetUpSync(const Sync::Account &Account) {
                         [this](const SyncPassword::Answer &Answer) {
                             FNoSecretStore = Answer.What == SyncPassword::Outcome::NoStore;
                             if (FNoSecretStore)
-                                ShowSyncMessage(NoStoreNote);
+                                ShowSyncMessage(NoStoreNote());
                             else if (Answer.What != SyncPassword::Outcome::Done)
-                                ShowSyncMessage(
-                                    QStringLiteral("The password could not be kept in the "
+                                ShowSyncMessage(tr("The password could not be kept in the "
                                                    "secret store: %1\n\nPlenwick asks for it "
                                                    "at the next start.")
-                                        .arg(Answer.Error));
+                                                    .arg(Answer.Error));
                         });
     StartSync(Account.Password);
 }

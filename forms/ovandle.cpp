@@ -27,7 +27,7 @@ QLabel *PlacedLabel(QWidget *parent, const char *name, int left, int top, const 
 
 Tovandleabout::Tovandleabout(QWidget *parent) : TDialog(parent) {
     setObjectName(QStringLiteral("ovandleabout"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
     setFixedSize(394, 200);
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
@@ -41,16 +41,16 @@ Tovandleabout::Tovandleabout(QWidget *parent) : TDialog(parent) {
     Image1->setPixmap(QPixmap(QStringLiteral(":/plenwick/banner-96x19.png")));
     Image1->setGeometry(72, 56, 96, 19);
 
-    Label3 = PlacedLabel(this, "Label3", 8, 152, QStringLiteral("Visit Our Website"), 16,
+    Label3 = PlacedLabel(this, "Label3", 8, 152, tr("Visit Our Website"), 16,
                          palette().color(QPalette::WindowText));
     Label4 =
         PlacedLabel(this, "Label4", 152, 152, QStringLiteral("www.plenwick.example"), 16, Qt::blue);
-    Label5 = PlacedLabel(this, "Label5", 8, 176, QStringLiteral("Email us"), 16,
+    Label5 = PlacedLabel(this, "Label5", 8, 176, tr("Email us"), 16,
                          palette().color(QPalette::WindowText));
     Label6 = PlacedLabel(this, "Label6", 152, 176, QStringLiteral("hello@plenwick.example"), 16,
                          Qt::blue);
 
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1 = new QPushButton(tr("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(312, 6, 75, 25);
     Button1->setDefault(true);

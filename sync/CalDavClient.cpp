@@ -1,6 +1,7 @@
 #include "CalDavClient.h"
 
 #include <QAuthenticator>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -116,7 +117,9 @@ Multistatus ParseMultistatus(const QByteArray &Body, const QString &What) {
     Multistatus Result;
     QXmlStreamReader Xml(Body);
     if (!Xml.readNextStartElement() || Key(Xml) != DavKey("multistatus"))
-        throw DavError(QStringLiteral("The server's answer to %1 is not a WebDAV multistatus.").arg(What));
+        throw DavError(QCoreApplication::translate(
+                           "CalDavClient", "The server's answer to %1 is not a WebDAV multistatus.")
+                           .arg(What));
     while (Xml.readNextStartElement()) {
         const QString Name = Key(Xml);
         if (Name == DavKey("response")) {
@@ -140,7 +143,8 @@ Multistatus ParseMultistatus(const QByteArray &Body, const QString &What) {
         }
     }
     if (Xml.hasError())
-        throw DavError(QStringLiteral("The server's answer to %1 is not valid XML: %2")
+        throw DavError(QCoreApplication::translate("CalDavClient",
+                                                   "The server's answer to %1 is not valid XML: %2")
                            .arg(What, Xml.errorString()));
     return Result;
 }
@@ -193,7 +197,7 @@ QByteArray PropfindBody(std::initializer_list<std::pair<const char *, const char
 }
 
 QString Plural(int Seconds) {
-    return QStringLiteral("%1 seconds").arg(Seconds);
+    return QCoreApplication::translate("CalDavClient", "%1 seconds").arg(Seconds);
 }
 
 bool IsThisMachine(const QString &Host) {
@@ -207,16 +211,19 @@ bool IsThisMachine(const QString &Host) {
 
 QString RefuseAddress(const QUrl &Url) {
     if (!Url.isValid() || Url.host().isEmpty())
-        return QStringLiteral("\"%1\" is not a server address.").arg(Url.toDisplayString());
+        return QCoreApplication::translate("CalDavClient", "\"%1\" is not a server address.")
+            .arg(Url.toDisplayString());
     const QString Scheme = Url.scheme().toLower();
     if (Scheme == u"https")
         return {};
     if (Scheme == u"http" && IsThisMachine(Url.host()))
         return {};
     if (Scheme == u"http")
-        return QStringLiteral("Only https:// addresses can be used (http:// only to this machine), "
-                              "so that the password never crosses the network in the clear.");
-    return QStringLiteral("\"%1\" is not an https:// address.").arg(Url.toDisplayString());
+        return QCoreApplication::translate(
+            "CalDavClient", "Only https:// addresses can be used (http:// only to this machine), "
+                            "so that the password never crosses the network in the clear.");
+    return QCoreApplication::translate("CalDavClient", "\"%1\" is not an https:// address.")
+        .arg(Url.toDisplayString());
 }
 
 CalDavClient::CalDavClient(const Account &Account, const std::atomic<bool> *Cancel,
@@ -258,7 +265,7 @@ DavReply CalDavClient::Send(const QByteArray &Verb, const QString &Path, const Q
         if (FBeforeRequest)
             FBeforeRequest(FRequests + 1);
         if (FCancel && FCancel->load())
-            throw DavError(QStringLiteral("The sync was stopped."));
+            throw DavError(QCoreApplication::translate("CalDavClient", "The sync was stopped."));
         ++FRequests;
         QNetworkReply *Reply = FManager->sendCustomRequest(Request, Verb, Data);
         std::unique_ptr<QNetworkReply> Owner(Reply);
@@ -298,28 +305,42 @@ DavReply CalDavClient::Send(const QByteArray &Verb, const QString &Path, const Q
         const QString What = Describe(Verb, Url.path(QUrl::FullyEncoded));
         const QString Host = Url.port() > 0 ? QStringLiteral("%1:%2").arg(Url.host()).arg(Url.port()) : Url.host();
         if (Cancelled)
-            throw DavError(QStringLiteral("The sync was stopped."));
+            throw DavError(QCoreApplication::translate("CalDavClient", "The sync was stopped."));
         if (TimedOut)
-            throw DavError(QStringLiteral("%1 did not answer within %2 (%3).").arg(Host, Plural(TimeLimitSeconds), What));
+            throw DavError(
+                QCoreApplication::translate("CalDavClient", "%1 did not answer within %2 (%3).")
+                    .arg(Host, Plural(TimeLimitSeconds), What));
         const int Status = Reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (Status == 401 || Reply->error() == QNetworkReply::AuthenticationRequiredError)
-            throw DavError(QStringLiteral("The server refused the user name or password."));
+            throw DavError(QCoreApplication::translate(
+                "CalDavClient", "The server refused the user name or password."));
         if (Status == 0) {
             switch (Reply->error()) {
             case QNetworkReply::HostNotFoundError:
-                throw DavError(QStringLiteral("The address %1 was not found.").arg(Url.host()));
+                throw DavError(
+                    QCoreApplication::translate("CalDavClient", "The address %1 was not found.")
+                        .arg(Url.host()));
             case QNetworkReply::ConnectionRefusedError:
-                throw DavError(QStringLiteral("%1 refused the connection.").arg(Host));
+                throw DavError(
+                    QCoreApplication::translate("CalDavClient", "%1 refused the connection.")
+                        .arg(Host));
             case QNetworkReply::SslHandshakeFailedError:
-                throw DavError(QStringLiteral("The secure connection to %1 failed: %2")
-                                   .arg(Host, TlsErrors.isEmpty() ? Reply->errorString() : TlsErrors.join(u"; ")));
+                throw DavError(QCoreApplication::translate("CalDavClient",
+                                                           "The secure connection to %1 failed: %2")
+                                   .arg(Host, TlsErrors.isEmpty() ? Reply->errorString()
+                                                                  : TlsErrors.join(u"; ")));
             case QNetworkReply::RemoteHostClosedError:
             case QNetworkReply::UnknownNetworkError: // reset while the request went out
-                throw DavError(QStringLiteral("The connection to %1 was lost during %2.").arg(Host, What));
+                throw DavError(QCoreApplication::translate(
+                                   "CalDavClient", "The connection to %1 was lost during %2.")
+                                   .arg(Host, What));
             case QNetworkReply::TimeoutError:
-                throw DavError(QStringLiteral("%1 did not answer in time (%2).").arg(Host, What));
+                throw DavError(
+                    QCoreApplication::translate("CalDavClient", "%1 did not answer in time (%2).")
+                        .arg(Host, What));
             default:
-                throw DavError(QStringLiteral("%1 failed: %2").arg(What, Reply->errorString()));
+                throw DavError(QCoreApplication::translate("CalDavClient", "%1 failed: %2")
+                                   .arg(What, Reply->errorString()));
             }
         }
         if (Status == 301 || Status == 302 || Status == 303 || Status == 307 || Status == 308) {
@@ -327,10 +348,15 @@ DavReply CalDavClient::Send(const QByteArray &Verb, const QString &Path, const Q
             // Only within the same server: never to another host, and never
             // from https down to http.
             if (Target.scheme() != Url.scheme() || Target.host() != Url.host() || Target.port() != Url.port())
-                throw DavError(QStringLiteral("The server sent %1 to another address (%2); it is not followed.")
-                                   .arg(What, Target.toDisplayString(QUrl::RemoveUserInfo)));
+                throw DavError(
+                    QCoreApplication::translate(
+                        "CalDavClient",
+                        "The server sent %1 to another address (%2); it is not followed.")
+                        .arg(What, Target.toDisplayString(QUrl::RemoveUserInfo)));
             if (Hop >= MaxRedirects)
-                throw DavError(QStringLiteral("Too many redirections for %1.").arg(What));
+                throw DavError(
+                    QCoreApplication::translate("CalDavClient", "Too many redirections for %1.")
+                        .arg(What));
             Url = Target;
             continue;
         }
@@ -349,7 +375,7 @@ DavReply CalDavClient::Expect(const QByteArray &Verb, const QString &Path, const
     for (int Status : Accepted)
         if (Reply.Status == Status)
             return Reply;
-    throw DavError(QStringLiteral("The server answered %1 to %2.")
+    throw DavError(QCoreApplication::translate("CalDavClient", "The server answered %1 to %2.")
                        .arg(Reply.Status)
                        .arg(Describe(Verb, PathOf(Path))),
                    Reply.Status);
@@ -376,8 +402,10 @@ QString CalDavClient::FindPrincipal() {
 
 QString CalDavClient::FindHome() {
     const QString Principal = FindPrincipal();
-    const QString NotCalDav = QStringLiteral("%1 is not a CalDAV server: it names no calendar home.")
-                                  .arg(FAccount.Server.toDisplayString(QUrl::RemoveUserInfo));
+    const QString NotCalDav =
+        QCoreApplication::translate("CalDavClient",
+                                    "%1 is not a CalDAV server: it names no calendar home.")
+            .arg(FAccount.Server.toDisplayString(QUrl::RemoveUserInfo));
     if (Principal.isEmpty())
         throw DavError(NotCalDav);
     const DavReply Reply = Send("PROPFIND", Principal, PropfindBody({{CalDav, "calendar-home-set"}}), {{"Depth", "0"}});
@@ -429,9 +457,13 @@ DavChanges CalDavClient::ChangesSince(const QString &Collection, const QString &
     // A token the server no longer knows: 403 or 409 with valid-sync-token,
     // or 410 Gone from some servers.
     if (Reply.Status == 403 || Reply.Status == 409 || Reply.Status == 410)
-        throw TokenRefused(QStringLiteral("The server refused the sync token of %1.").arg(Collection));
+        throw TokenRefused(
+            QCoreApplication::translate("CalDavClient", "The server refused the sync token of %1.")
+                .arg(Collection));
     if (Reply.Status != 207)
-        throw DavError(QStringLiteral("The server answered %1 to %2.").arg(Reply.Status).arg(Describe("REPORT", Collection)));
+        throw DavError(QCoreApplication::translate("CalDavClient", "The server answered %1 to %2.")
+                           .arg(Reply.Status)
+                           .arg(Describe("REPORT", Collection)));
     const Multistatus Answer = ParseMultistatus(Reply.Body, Describe("REPORT", Collection));
     DavChanges Changes;
     Changes.SyncToken = Answer.SyncToken;
@@ -505,7 +537,8 @@ void CalDavClient::Rename(const QString &Collection, const QString &Name) {
         for (const DavEntry &Entry : ParseMultistatus(Reply.Body, Describe("PROPPATCH", Collection)).Entries)
             if (Entry.Props.contains(DavKey("displayname")))
                 return;
-        throw DavError(QStringLiteral("The server did not rename %1.").arg(Describe("PROPPATCH", Collection)));
+        throw DavError(QCoreApplication::translate("CalDavClient", "The server did not rename %1.")
+                           .arg(Describe("PROPPATCH", Collection)));
     }
 }
 

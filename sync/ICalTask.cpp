@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 
+#include <QCoreApplication>
 #include <libical/ical.h>
 
 #include <cstdlib>
@@ -95,7 +96,8 @@ std::pair<Component, icalcomponent *> Open(const QByteArray &ICalendar) {
     Component Root = Parse(ICalendar);
     icalcomponent *Todo = FindTodo(Root.get());
     if (!Todo)
-        throw Exception(QStringLiteral("The server's copy of a task holds no VTODO."));
+        throw Exception(
+            QCoreApplication::translate("ICalTask", "The server's copy of a task holds no VTODO."));
     return {std::move(Root), Todo};
 }
 

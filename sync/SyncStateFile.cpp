@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "RegFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -25,7 +26,9 @@ constexpr int Version = 1;
 
 // A file that cannot be taken as the sync's state.
 [[noreturn]] void Damaged(const QString &path, const QString &reason) {
-    throw Exception(QStringLiteral("The sync's state in '%1' cannot be read: %2").arg(path, reason));
+    throw Exception(
+        QCoreApplication::translate("SyncStateFile", "The sync's state in '%1' cannot be read: %2")
+            .arg(path, reason));
 }
 
 // Reads the fields of one JSON object, checking each one's type.
@@ -34,39 +37,42 @@ public:
     Fields(const QJsonValue &value, QString where, const QString &path)
         : FWhere(std::move(where)), FPath(path) {
         if (!value.isObject())
-            Damaged(FPath, QStringLiteral("%1 is not an object").arg(FWhere));
+            Damaged(
+                FPath,
+                QCoreApplication::translate("SyncStateFile", "%1 is not an object").arg(FWhere));
         FObject = value.toObject();
     }
     QString String(const QString &key) const {
         const QJsonValue value = FObject.value(key);
         if (!value.isString())
-            Wrong(key, QStringLiteral("a string"));
+            Wrong(key, QCoreApplication::translate("SyncStateFile", "a string"));
         return value.toString();
     }
     QByteArray Bytes(const QString &key) const {
         const auto decoded = QByteArray::fromBase64Encoding(
             String(key).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
-            Wrong(key, QStringLiteral("base64"));
+            Wrong(key, QCoreApplication::translate("SyncStateFile", "base64"));
         return *decoded;
     }
     qint64 Integer(const QString &key) const {
         const QJsonValue value = FObject.value(key);
         const qint64 integer = value.toInteger();
         if (!value.isDouble() || QJsonValue(integer) != value)
-            Wrong(key, QStringLiteral("an integer"));
+            Wrong(key, QCoreApplication::translate("SyncStateFile", "an integer"));
         return integer;
     }
     QJsonArray Array(const QString &key) const {
         const QJsonValue value = FObject.value(key);
         if (!value.isArray())
-            Wrong(key, QStringLiteral("an array"));
+            Wrong(key, QCoreApplication::translate("SyncStateFile", "an array"));
         return value.toArray();
     }
 
 private:
     [[noreturn]] void Wrong(const QString &key, const QString &what) const {
-        Damaged(FPath, QStringLiteral("\"%1\" of %2 is not %3").arg(key, FWhere, what));
+        Damaged(FPath, QCoreApplication::translate("SyncStateFile", "\"%1\" of %2 is not %3")
+                           .arg(key, FWhere, what));
     }
 
     QJsonObject FObject;
@@ -127,7 +133,9 @@ SyncedList ReadList(const QJsonValue &value, const QString &where, const QString
     list.CTag = fields.String(QStringLiteral("ctag"));
     const QJsonArray tasks = fields.Array(QStringLiteral("tasks"));
     for (qsizetype i = 0; i < tasks.size(); ++i)
-        list.Tasks.append(ReadTask(tasks[i], QStringLiteral("task %1 of %2").arg(i).arg(where), path));
+        list.Tasks.append(ReadTask(
+            tasks[i],
+            QCoreApplication::translate("SyncStateFile", "task %1 of %2").arg(i).arg(where), path));
     return list;
 }
 
@@ -142,7 +150,7 @@ SyncState ReadState(const QString &Path) {
     if (!file.exists())
         return {};
     if (QFileInfo(Path).isDir())
-        Damaged(Path, QStringLiteral("it is a folder"));
+        Damaged(Path, QCoreApplication::translate("SyncStateFile", "it is a folder"));
     if (!file.open(QIODevice::ReadOnly))
         Damaged(Path, file.errorString());
     const QByteArray bytes = file.readAll();
@@ -151,13 +159,17 @@ SyncState ReadState(const QString &Path) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        Damaged(Path, QStringLiteral("%1 at byte %2").arg(error.errorString()).arg(error.offset));
+        Damaged(Path, QCoreApplication::translate("SyncStateFile", "%1 at byte %2")
+                          .arg(error.errorString())
+                          .arg(error.offset));
     if (!document.isObject())
-        Damaged(Path, QStringLiteral("it is not a JSON object"));
-    const Fields fields(document.object(), QStringLiteral("the file"), Path);
+        Damaged(Path, QCoreApplication::translate("SyncStateFile", "it is not a JSON object"));
+    const Fields fields(document.object(), QCoreApplication::translate("SyncStateFile", "the file"),
+                        Path);
     const qint64 version = fields.Integer(QStringLiteral("version"));
     if (version != Version)
-        Damaged(Path, QStringLiteral("its version %1 is not %2, the one this Plenwick writes")
+        Damaged(Path, QCoreApplication::translate(
+                          "SyncStateFile", "its version %1 is not %2, the one this Plenwick writes")
                           .arg(version)
                           .arg(Version));
     SyncState state;
@@ -168,13 +180,15 @@ SyncState ReadState(const QString &Path) {
     if (!lastSync.isEmpty()) {
         state.LastSync = QDateTime::fromString(lastSync, Qt::ISODateWithMs);
         if (!state.LastSync.isValid())
-            Damaged(Path, QStringLiteral("\"lastSync\" is not a date and time"));
+            Damaged(Path, QCoreApplication::translate("SyncStateFile",
+                                                      "\"lastSync\" is not a date and time"));
         state.LastSync = state.LastSync.toUTC();
     }
     state.LastError = fields.String(QStringLiteral("lastError"));
     const QJsonArray lists = fields.Array(QStringLiteral("lists"));
     for (qsizetype i = 0; i < lists.size(); ++i)
-        state.Lists.append(ReadList(lists[i], QStringLiteral("list %1").arg(i), Path));
+        state.Lists.append(ReadList(
+            lists[i], QCoreApplication::translate("SyncStateFile", "list %1").arg(i), Path));
     return state;
 }
 
@@ -197,7 +211,8 @@ void WriteState(const QString &Path, const SyncState &State) {
 void RemoveState(const QString &Path) {
     QFile file(Path);
     if (file.exists() && !file.remove())
-        throw Exception(QStringLiteral("The sync's state '%1' cannot be removed: %2")
+        throw Exception(QCoreApplication::translate("SyncStateFile",
+                                                    "The sync's state '%1' cannot be removed: %2")
                             .arg(Path, file.errorString()));
 }
 

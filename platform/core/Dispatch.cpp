@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 
 namespace {
@@ -28,7 +29,7 @@ bool Dispatch(const std::function<void()> &handler) {
             qWarning("Unhandled exception: %s", e.what());
     } catch (...) {
         if (Handler())
-            Handler()(Exception(QStringLiteral("Unknown exception")));
+            Handler()(Exception(QCoreApplication::translate("Dispatch", "Unknown exception")));
         else
             qWarning("Unhandled unknown exception");
     }

@@ -3,6 +3,7 @@
 #include "ERegistryException.h"
 #include "RegFormat.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,9 @@
 namespace {
 
 [[noreturn]] void SaveFailed(const QString &path, const QString &reason) {
-    throw ERegistryException(QStringLiteral("Failed to set data for '%1' (%2)").arg(path, reason));
+    throw ERegistryException(
+        QCoreApplication::translate("RegFile", "Failed to set data for '%1' (%2)")
+            .arg(path, reason));
 }
 
 QString SystemReason(int error) {
@@ -60,7 +63,8 @@ QString FinalPath(const QString &path) {
     QFileInfo info(path);
     for (int depth = 0; info.isSymLink(); ++depth) {
         if (depth == 40)
-            SaveFailed(path, QStringLiteral("it is a symbolic link that leads round in a loop"));
+            SaveFailed(path, QCoreApplication::translate(
+                                 "RegFile", "it is a symbolic link that leads round in a loop"));
         info.setFile(info.symLinkTarget());
     }
     return info.absoluteFilePath();
@@ -132,18 +136,23 @@ FileVersion WriteAtomically(const QString &path, const std::function<QString(QIO
     const QString target = FinalPath(path);
     const QString folder = QFileInfo(target).absolutePath();
     if (target != QFileInfo(path).absoluteFilePath() && !QFileInfo(folder).isDir())
-        SaveFailed(path, QStringLiteral("it is a symbolic link to '%1', in a folder that does "
+        SaveFailed(path, QCoreApplication::translate(
+                             "RegFile", "it is a symbolic link to '%1', in a folder that does "
                                         "not exist")
                              .arg(target));
     if (!EnsureFolder(folder))
-        SaveFailed(path, QStringLiteral("cannot create the folder '%1'").arg(folder));
+        SaveFailed(
+            path,
+            QCoreApplication::translate("RegFile", "cannot create the folder '%1'").arg(folder));
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         SaveFailed(path, file.errorString());
     if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
         const QString reason = SystemReason(errno);
         file.cancelWriting();
-        SaveFailed(path, QStringLiteral("cannot set the file's permissions: %1").arg(reason));
+        SaveFailed(path,
+                   QCoreApplication::translate("RegFile", "cannot set the file's permissions: %1")
+                       .arg(reason));
     }
     // Each step's own reason: the writer's, the device's for the last of
     // its buffer, the system's for the flush to disk, which the device does
@@ -162,7 +171,9 @@ FileVersion WriteAtomically(const QString &path, const std::function<QString(QIO
         SaveFailed(path, file.errorString());
     const QString synced = SyncFolder(folder);
     if (!synced.isEmpty())
-        SaveFailed(path, QStringLiteral("cannot flush the folder: %1").arg(synced));
+        SaveFailed(
+            path,
+            QCoreApplication::translate("RegFile", "cannot flush the folder: %1").arg(synced));
     return written;
 }
 
@@ -183,7 +194,8 @@ QString WhyNoFileCanBeWritten(const QString &folder) {
     const int error = ::write(fd, bytes, sizeof bytes) == sizeof bytes ? 0 : errno;
     ::close(fd);
     ::unlink(name.constData());
-    return error == 0 ? QStringLiteral("it could not be written") : SystemReason(error);
+    return error == 0 ? QCoreApplication::translate("RegFile", "it could not be written")
+                      : SystemReason(error);
 }
 
 qint64 AgeInMs(const QFileInfo &info) {
@@ -223,10 +235,13 @@ public:
     explicit StoreLock(const QString &path) : FPath(path + QStringLiteral(".lock")), FLock(FPath) {
         const QFileInfo info(FPath);
         if (info.exists() && !info.isFile()) {
-            FProblem = QStringLiteral("'%1' is in the way of the lock file: it is %2; remove it so "
-                                      "that Plenwick can save")
-                           .arg(FPath, info.isDir() ? QStringLiteral("a folder")
-                                                    : QStringLiteral("not a plain file"));
+            FProblem =
+                QCoreApplication::translate(
+                    "RegFile", "'%1' is in the way of the lock file: it is %2; remove it so "
+                               "that Plenwick can save")
+                    .arg(FPath, info.isDir()
+                                    ? QCoreApplication::translate("RegFile", "a folder")
+                                    : QCoreApplication::translate("RegFile", "not a plain file"));
             return;
         }
         RemoveAbandonedLock(FPath);
@@ -235,15 +250,19 @@ public:
             return;
         switch (FLock.error()) {
         case QLockFile::LockFailedError:
-            FProblem = QStringLiteral("another program holds the lock file '%1'").arg(FPath);
+            FProblem =
+                QCoreApplication::translate("RegFile", "another program holds the lock file '%1'")
+                    .arg(FPath);
             break;
         case QLockFile::PermissionError:
-            FProblem =
-                QStringLiteral("no right to create the lock file '%1' in its folder").arg(FPath);
+            FProblem = QCoreApplication::translate(
+                           "RegFile", "no right to create the lock file '%1' in its folder")
+                           .arg(FPath);
             break;
         default:
-            FProblem = QStringLiteral("cannot create the lock file '%1': %2")
-                           .arg(FPath, WhyNoFileCanBeWritten(QFileInfo(FPath).absolutePath()));
+            FProblem =
+                QCoreApplication::translate("RegFile", "cannot create the lock file '%1': %2")
+                    .arg(FPath, WhyNoFileCanBeWritten(QFileInfo(FPath).absolutePath()));
             break;
         }
     }
@@ -287,7 +306,8 @@ std::unique_ptr<RegKey> RegFile::Load(const QList<AnsiString> &leaveOut, bool *l
         return std::make_unique<RegKey>(FRootName);
     }
     if (QFileInfo(FPath).isDir())
-        throw ERegistryFileError(FPath, 0, QStringLiteral("it is a folder"));
+        throw ERegistryFileError(FPath, 0,
+                                 QCoreApplication::translate("RegFile", "it is a folder"));
     if (!file.open(QIODevice::ReadOnly))
         throw ERegistryFileError(FPath, 0, file.errorString());
     // The version opened, even if another takes its place while it is read.
@@ -313,9 +333,8 @@ bool RegFile::CanReplace() const {
 
 QString RegFile::Save(const RegKey &root) const {
     if (!EnsureFolder(QFileInfo(FPath).absolutePath()))
-        SaveFailed(
-            FPath,
-            QStringLiteral("cannot create the folder '%1'").arg(QFileInfo(FPath).absolutePath()));
+        SaveFailed(FPath, QCoreApplication::translate("RegFile", "cannot create the folder '%1'")
+                              .arg(QFileInfo(FPath).absolutePath()));
     const StoreLock lock(FPath);
     if (!lock.Locked())
         SaveFailed(FPath, lock.Problem());
@@ -361,7 +380,8 @@ QString RegFile::CopyToDatedName() const {
         }
         return file.error() == QFileDevice::NoError
                    ? QString()
-                   : QStringLiteral("cannot read '%1': %2").arg(FPath, file.errorString());
+                   : QCoreApplication::translate("RegFile", "cannot read '%1': %2")
+                         .arg(FPath, file.errorString());
     });
     return backup;
 }

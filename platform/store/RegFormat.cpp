@@ -1,6 +1,7 @@
 #include "RegFormat.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -145,7 +146,8 @@ private:
 QByteArray Reader::DecodeUtf16(const QByteArray &bytes) {
     FLine = 1;
     if (bytes.size() % 2 != 0)
-        Fail(QStringLiteral("the file ends in the middle of a UTF-16 character"));
+        Fail(QCoreApplication::translate("RegFormat",
+                                         "the file ends in the middle of a UTF-16 character"));
     QByteArray text;
     const auto *units = reinterpret_cast<const char16_t *>(bytes.constData() + 2);
     const qsizetype count = (bytes.size() - 2) / 2;
@@ -158,7 +160,7 @@ QByteArray Reader::DecodeUtf16(const QByteArray &bytes) {
         const QString part =
             decoder(QByteArrayView(bytes.constData() + 2 + start * 2, (i - start) * 2));
         if (decoder.hasError())
-            Fail(QStringLiteral("the line is not valid UTF-16"));
+            Fail(QCoreApplication::translate("RegFormat", "the line is not valid UTF-16"));
         text += part.toUtf8();
         if (!end) {
             text += static_cast<char>(units[i]);
@@ -189,8 +191,9 @@ std::unique_ptr<RegKey> Reader::Read(QIODevice &in) {
     if (header == Regedit5)
         FUnicodeHex = true;
     else if (header != Regedit4)
-        Fail(QStringLiteral("not a registry file: the first line must be \"REGEDIT4\" or "
-                            "\"Windows Registry Editor Version 5.00\""));
+        Fail(QCoreApplication::translate(
+            "RegFormat", "not a registry file: the first line must be \"REGEDIT4\" or "
+                         "\"Windows Registry Editor Version 5.00\""));
     while (FLines->Next(line)) {
         FLine = FLines->Number();
         line = line.trimmed();
@@ -201,14 +204,14 @@ std::unique_ptr<RegKey> Reader::Read(QIODevice &in) {
         else if (line.startsWith('"') || line.startsWith('@'))
             ValueLine(line);
         else
-            Fail(QStringLiteral("neither a key, a value nor a comment"));
+            Fail(QCoreApplication::translate("RegFormat", "neither a key, a value nor a comment"));
     }
     return std::move(FRoot);
 }
 
 void Reader::KeyLine(QByteArrayView line) {
     if (!line.endsWith(']'))
-        Fail(QStringLiteral("a key line must end with \"]\""));
+        Fail(QCoreApplication::translate("RegFormat", "a key line must end with \"]\""));
     QByteArray path = line.sliced(1, line.size() - 2).toByteArray();
     const bool remove = path.startsWith('-');
     if (remove)
@@ -217,9 +220,10 @@ void Reader::KeyLine(QByteArrayView line) {
     // Without a root name, every root key is a subkey of the tree's top.
     const bool anyRoot = FRootName.isEmpty();
     if (!anyRoot && RegKey::Fold(names.first()) != RegKey::Fold(FRootName))
-        Fail(QStringLiteral("the key lies outside %1").arg(QString::fromUtf8(FRootName)));
+        Fail(QCoreApplication::translate("RegFormat", "the key lies outside %1")
+                 .arg(QString::fromUtf8(FRootName)));
     if (remove && names.size() == 1)
-        Fail(QStringLiteral("the root key cannot be deleted"));
+        Fail(QCoreApplication::translate("RegFormat", "the root key cannot be deleted"));
     if (!remove && IsLeftOut(names)) {
         FLeftOut = true;
         FKey = nullptr;
@@ -230,7 +234,7 @@ void Reader::KeyLine(QByteArrayView line) {
     RegKey *key = FRoot.get();
     for (qsizetype i = anyRoot ? 0 : 1; i < names.size(); ++i) {
         if (names[i].isEmpty())
-            Fail(QStringLiteral("the key path has an empty name"));
+            Fail(QCoreApplication::translate("RegFormat", "the key path has an empty name"));
         if (remove && i == names.size() - 1) {
             key->RemoveChild(names[i]);
             break;
@@ -290,13 +294,15 @@ QByteArrayView Reader::QuotedSpan(QByteArrayView line, qsizetype &pos, const cha
         }
         if (stop + 1 >= end || (stop[1] != '\\' && stop[1] != '"')) {
             pos = stop - begin;
-            Fail(QStringLiteral("unknown escape in the %1").arg(QLatin1String(what)));
+            Fail(QCoreApplication::translate("RegFormat", "unknown escape in the %1")
+                     .arg(QCoreApplication::translate("RegFormat", what)));
         }
         ++escapes;
         p = stop + 2;
     }
     pos = line.size();
-    Fail(QStringLiteral("the %1 has no closing quote").arg(QLatin1String(what)));
+    Fail(QCoreApplication::translate("RegFormat", "the %1 has no closing quote")
+             .arg(QCoreApplication::translate("RegFormat", what)));
 }
 
 // The text of a quoted span, made in one piece of the exact size.
@@ -325,7 +331,7 @@ AnsiString Reader::Intern(QByteArrayView name) {
 QByteArray Reader::HexBytes(QByteArrayView list) const {
     std::optional<QByteArray> data = RegFormat::HexBytes(list);
     if (!data)
-        Fail(QStringLiteral("\"%1\" is not a list of hex bytes")
+        Fail(QCoreApplication::translate("RegFormat", "\"%1\" is not a list of hex bytes")
                  .arg(QString::fromUtf8(list.data(), list.size())));
     return *std::move(data);
 }
@@ -341,7 +347,8 @@ void Reader::ValueLine(QByteArrayView line) {
             QByteArrayView next;
             if (!FLines->Next(next)) {
                 FLine = firstLine;
-                Fail(QStringLiteral("the value goes on past the end of the file"));
+                Fail(QCoreApplication::translate("RegFormat",
+                                                 "the value goes on past the end of the file"));
             }
             joined += next.trimmed();
         }
@@ -349,7 +356,7 @@ void Reader::ValueLine(QByteArrayView line) {
     }
     FLine = firstLine;
     if (!FKey && !FInDeletedKey)
-        Fail(QStringLiteral("a value before any key"));
+        Fail(QCoreApplication::translate("RegFormat", "a value before any key"));
 
     qsizetype pos = 0;
     qsizetype escapes = 0;
@@ -357,12 +364,13 @@ void Reader::ValueLine(QByteArrayView line) {
     if (line[0] == '@') {
         pos = 1;
     } else {
-        const QByteArrayView span = QuotedSpan(line, pos, "value name", escapes);
+        const QByteArrayView span =
+            QuotedSpan(line, pos, QT_TRANSLATE_NOOP("RegFormat", "value name"), escapes);
         name = escapes == 0 ? Intern(span) : Intern(Unescaped(span, escapes));
     }
     SkipSpaces(line, pos);
     if (pos >= line.size() || line[pos] != '=')
-        Fail(QStringLiteral("\"=\" expected after the value name"));
+        Fail(QCoreApplication::translate("RegFormat", "\"=\" expected after the value name"));
     ++pos;
     SkipSpaces(line, pos);
     const QByteArrayView rest = line.sliced(pos);
@@ -376,17 +384,18 @@ void Reader::ValueLine(QByteArrayView line) {
     }
     if (rest.startsWith('"')) {
         qsizetype textPos = pos;
-        const QByteArrayView span = QuotedSpan(line, textPos, "text", escapes);
+        const QByteArrayView span =
+            QuotedSpan(line, textPos, QT_TRANSLATE_NOOP("RegFormat", "text"), escapes);
         data = Unescaped(span, escapes);
         SkipSpaces(line, textPos);
         if (textPos != line.size())
-            Fail(QStringLiteral("unexpected characters after the text"));
+            Fail(QCoreApplication::translate("RegFormat", "unexpected characters after the text"));
         type = REG_SZ;
     } else if (rest.startsWith("dword:")) {
         const QByteArrayView digits = rest.sliced(6);
         std::optional<QByteArray> bytes = RegFormat::DwordBytes(digits);
         if (!bytes)
-            Fail(QStringLiteral("a dword needs 1 to 8 hex digits"));
+            Fail(QCoreApplication::translate("RegFormat", "a dword needs 1 to 8 hex digits"));
         type = REG_DWORD;
         data = *std::move(bytes);
     } else if (rest.startsWith("hex:")) {
@@ -398,23 +407,24 @@ void Reader::ValueLine(QByteArrayView line) {
         bool ok = false;
         type = digits.size() <= 8 ? digits.toUInt(&ok, 16) : 0;
         if (!ok || digits.startsWith('+') || digits.startsWith('-'))
-            Fail(QStringLiteral("a hex(n) type needs 1 to 8 hex digits"));
+            Fail(QCoreApplication::translate("RegFormat", "a hex(n) type needs 1 to 8 hex digits"));
         data = HexBytes(rest.sliced(close + 2));
         // Version 5.00 files hold texts in hex form as UTF-16LE.
         if (FUnicodeHex && (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ)) {
             if (data.size() % 2 != 0)
-                Fail(QStringLiteral("a UTF-16 text with an odd number of bytes"));
+                Fail(QCoreApplication::translate("RegFormat",
+                                                 "a UTF-16 text with an odd number of bytes"));
             QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
             const QString text = decoder(data);
             if (decoder.hasError())
-                Fail(QStringLiteral("the text is not valid UTF-16"));
+                Fail(QCoreApplication::translate("RegFormat", "the text is not valid UTF-16"));
             data = text.toUtf8();
         }
         // The zero byte that ends a text is implied (see RegValue).
         if ((type == REG_SZ || type == REG_EXPAND_SZ) && data.endsWith('\0'))
             data.chop(1);
     } else {
-        Fail(QStringLiteral("unknown kind of value"));
+        Fail(QCoreApplication::translate("RegFormat", "unknown kind of value"));
     }
     if (FKey)
         FKey->SetValue(name, type, data);
@@ -585,11 +595,13 @@ void WriteKey(Output &out, const RegKey &key, const QByteArray &path, bool isRoo
 ERegistryFileError::ERegistryFileError(QString fileName, int line, QString reason)
     : ERegistryException(
           line > 0
-              ? QStringLiteral("The store file '%1' cannot be read: line %2: %3")
+              ? QCoreApplication::translate("RegFormat",
+                                            "The store file '%1' cannot be read: line %2: %3")
                     .arg(fileName)
                     .arg(line)
                     .arg(reason)
-              : QStringLiteral("The store file '%1' cannot be read: %2").arg(fileName, reason)),
+              : QCoreApplication::translate("RegFormat", "The store file '%1' cannot be read: %2")
+                    .arg(fileName, reason)),
       FFileName(std::move(fileName)), FLine(line), FReason(std::move(reason)) {}
 
 namespace RegFormat {

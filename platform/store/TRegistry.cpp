@@ -2,22 +2,26 @@
 
 #include "RegFormat.h"
 
+#include <QCoreApplication>
 #include <QtEndian>
 
 namespace {
 
 QString Quote(const char *pattern, const AnsiString &name) {
-    return QString::fromLatin1(pattern).arg(QString::fromUtf8(name));
+    return QCoreApplication::translate("TRegistry", pattern).arg(QString::fromUtf8(name));
 }
 
 [[noreturn]] void GetFailed(const AnsiString &name) {
-    throw ERegistryException(Quote("Failed to get data for '%1'", name));
+    throw ERegistryException(
+        Quote(QT_TRANSLATE_NOOP("TRegistry", "Failed to get data for '%1'"), name));
 }
 [[noreturn]] void InvalidType(const AnsiString &name) {
-    throw ERegistryException(Quote("Invalid data type for '%1'", name));
+    throw ERegistryException(
+        Quote(QT_TRANSLATE_NOOP("TRegistry", "Invalid data type for '%1'"), name));
 }
 [[noreturn]] void SetFailed(const AnsiString &name) {
-    throw ERegistryException(Quote("Failed to set data for '%1'", name));
+    throw ERegistryException(
+        Quote(QT_TRANSLATE_NOOP("TRegistry", "Failed to set data for '%1'"), name));
 }
 
 // The size of a value's data as the registry gives it: a text's includes the

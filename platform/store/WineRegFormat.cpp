@@ -2,6 +2,7 @@
 
 #include "RegFormat.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringDecoder>
 
@@ -44,7 +45,8 @@ std::unique_ptr<RegKey> Reader::Read(const QByteArray &bytes) {
     const QList<QByteArray> lines = text.split('\n');
     FLine = 1;
     if (lines.isEmpty() || lines.first().trimmed() != Header)
-        Fail(QStringLiteral("not a Wine registry file: the first line must be \"%1\"")
+        Fail(QCoreApplication::translate("WineRegFormat",
+                                         "not a Wine registry file: the first line must be \"%1\"")
                  .arg(QString::fromLatin1(Header)));
     for (qsizetype i = 1; i < lines.size();) {
         FLine = static_cast<int>(i + 1);
@@ -58,14 +60,16 @@ std::unique_ptr<RegKey> Reader::Read(const QByteArray &bytes) {
         else if (line.startsWith('"') || line.startsWith('@'))
             ValueLine(line, lines, i);
         else
-            Fail(QStringLiteral("neither a key, a value nor a comment"));
+            Fail(QCoreApplication::translate("WineRegFormat",
+                                             "neither a key, a value nor a comment"));
     }
     return std::move(FTree);
 }
 
 void Reader::RootLine(QByteArrayView line) {
     if (FRoot)
-        Fail(QStringLiteral("a second \"All keys relative to\" line"));
+        Fail(
+            QCoreApplication::translate("WineRegFormat", "a second \"All keys relative to\" line"));
     // The path is written with its backslashes doubled: \\Machine.
     const QByteArray path = line.trimmed().toByteArray().replace("\\\\", "\\");
     if (RegKey::Fold(path) == RegKey::Fold("\\Machine"))
@@ -73,20 +77,21 @@ void Reader::RootLine(QByteArrayView line) {
     else if (RegKey::Fold(path).startsWith(RegKey::Fold("\\User\\")))
         FRoot = FTree->AddChild("HKEY_CURRENT_USER");
     else
-        Fail(
-            QStringLiteral("keys relative to an unknown root \"%1\"").arg(QString::fromUtf8(path)));
+        Fail(QCoreApplication::translate("WineRegFormat", "keys relative to an unknown root \"%1\"")
+                 .arg(QString::fromUtf8(path)));
 }
 
 // A key line: [Software\\Plenwick] followed by the time of its last change.
 void Reader::KeyLine(const QString &line) {
     if (!FRoot)
-        Fail(QStringLiteral("a key before the \"All keys relative to\" line"));
+        Fail(QCoreApplication::translate("WineRegFormat",
+                                         "a key before the \"All keys relative to\" line"));
     qsizetype pos = 0;
-    const QString path = Unescaped(line, pos, u']', "key line");
+    const QString path = Unescaped(line, pos, u']', QT_TRANSLATE_NOOP("WineRegFormat", "key line"));
     FKey = FRoot;
     for (const QString &name : path.split(QLatin1Char('\\'))) {
         if (name.isEmpty())
-            Fail(QStringLiteral("the key path has an empty name"));
+            Fail(QCoreApplication::translate("WineRegFormat", "the key path has an empty name"));
         FKey = FKey->AddChild(name.toUtf8());
     }
 }
@@ -99,7 +104,9 @@ QString Reader::Unescaped(const QString &line, qsizetype &pos, char16_t stop,
                           const char *what) const {
     std::u16string units;
     const auto fail = [&](const char *problem) {
-        Fail(QStringLiteral("the %1 %2").arg(QLatin1String(what), QLatin1String(problem)));
+        Fail(QCoreApplication::translate("WineRegFormat", "the %1 %2")
+                 .arg(QCoreApplication::translate("WineRegFormat", what),
+                      QCoreApplication::translate("WineRegFormat", problem)));
     };
     const auto hexAt = [&](qsizetype i) {
         return i < line.size() && line[i].unicode() < 0x80
@@ -113,7 +120,7 @@ QString Reader::Unescaped(const QString &line, qsizetype &pos, char16_t stop,
             continue;
         }
         if (++i >= line.size())
-            fail("ends in a backslash");
+            fail(QT_TRANSLATE_NOOP("WineRegFormat", "ends in a backslash"));
         const char16_t c = line[i].unicode();
         static const std::u16string_view named = u"ntrabfve";
         static const std::u16string_view meant = u"\n\t\r\a\b\f\v\x1b";
@@ -125,7 +132,7 @@ QString Reader::Unescaped(const QString &line, qsizetype &pos, char16_t stop,
             for (; digits < 4 && hexAt(i + 1) >= 0; ++digits)
                 value = value * 16 + hexAt(++i);
             if (digits == 0)
-                fail("has \\x without hex digits");
+                fail(QT_TRANSLATE_NOOP("WineRegFormat", "has \\x without hex digits"));
             units += static_cast<char16_t>(value);
         } else if (c >= u'0' && c <= u'7') {
             int value = c - u'0';
@@ -139,7 +146,8 @@ QString Reader::Unescaped(const QString &line, qsizetype &pos, char16_t stop,
         }
     }
     if (i >= line.size())
-        fail(stop == u']' ? "has no closing \"]\"" : "has no closing quote");
+        fail(stop == u']' ? QT_TRANSLATE_NOOP("WineRegFormat", "has no closing \"]\"")
+                          : QT_TRANSLATE_NOOP("WineRegFormat", "has no closing quote"));
     pos = i + 1;
     return QString::fromStdU16String(units);
 }
@@ -147,7 +155,7 @@ QString Reader::Unescaped(const QString &line, qsizetype &pos, char16_t stop,
 QByteArray Reader::HexBytes(QByteArrayView list) const {
     std::optional<QByteArray> data = RegFormat::HexBytes(list);
     if (!data)
-        Fail(QStringLiteral("\"%1\" is not a list of hex bytes")
+        Fail(QCoreApplication::translate("WineRegFormat", "\"%1\" is not a list of hex bytes")
                  .arg(QString::fromUtf8(list.data(), list.size())));
     return *std::move(data);
 }
@@ -161,13 +169,14 @@ QByteArray Reader::Utf16ToUtf8(const QByteArray &units, bool *ok) {
 
 void Reader::ValueLine(QByteArrayView first, const QList<QByteArray> &lines, qsizetype &next) {
     if (!FKey)
-        Fail(QStringLiteral("a value before any key"));
+        Fail(QCoreApplication::translate("WineRegFormat", "a value before any key"));
     // Hex data go on over lines that end in a backslash.
     QByteArray joined = first.toByteArray();
     while (joined.endsWith('\\') && joined.contains("=hex")) {
         joined.chop(1);
         if (next >= lines.size())
-            Fail(QStringLiteral("the value goes on past the end of the file"));
+            Fail(QCoreApplication::translate("WineRegFormat",
+                                             "the value goes on past the end of the file"));
         joined += QByteArrayView(lines[next++]).trimmed();
     }
     const QString line = QString::fromUtf8(joined);
@@ -177,11 +186,12 @@ void Reader::ValueLine(QByteArrayView first, const QList<QByteArray> &lines, qsi
     if (line[0] == u'@')
         pos = 1;
     else
-        name = Unescaped(line, pos, u'"', "value name").toUtf8();
+        name =
+            Unescaped(line, pos, u'"', QT_TRANSLATE_NOOP("WineRegFormat", "value name")).toUtf8();
     while (pos < line.size() && line[pos].isSpace())
         ++pos;
     if (pos >= line.size() || line[pos] != u'=')
-        Fail(QStringLiteral("\"=\" expected after the value name"));
+        Fail(QCoreApplication::translate("WineRegFormat", "\"=\" expected after the value name"));
     ++pos;
     while (pos < line.size() && line[pos].isSpace())
         ++pos;
@@ -193,19 +203,21 @@ void Reader::ValueLine(QByteArrayView first, const QList<QByteArray> &lines, qsi
         bool ok = false;
         type = close > pos + 4 ? line.mid(pos + 4, close - pos - 4).toUInt(&ok, 16) : 0;
         if (!ok || !line.mid(close + 2).startsWith(u'"'))
-            Fail(QStringLiteral("a str(n) type needs hex digits and a quoted text"));
+            Fail(QCoreApplication::translate("WineRegFormat",
+                                             "a str(n) type needs hex digits and a quoted text"));
         pos = close + 2;
     }
     const QByteArray rest = line.mid(pos).toLatin1();
     if (line.mid(pos).startsWith(u'"')) {
-        data = Unescaped(line, pos, u'"', "text").toUtf8();
+        data = Unescaped(line, pos, u'"', QT_TRANSLATE_NOOP("WineRegFormat", "text")).toUtf8();
         if (!line.mid(pos).trimmed().isEmpty())
-            Fail(QStringLiteral("unexpected characters after the text"));
+            Fail(QCoreApplication::translate("WineRegFormat",
+                                             "unexpected characters after the text"));
     } else if (rest.startsWith("dword:")) {
         const QByteArrayView digits = QByteArrayView(rest).sliced(6);
         std::optional<QByteArray> bytes = RegFormat::DwordBytes(digits);
         if (!bytes)
-            Fail(QStringLiteral("a dword needs 1 to 8 hex digits"));
+            Fail(QCoreApplication::translate("WineRegFormat", "a dword needs 1 to 8 hex digits"));
         type = REG_DWORD;
         data = *std::move(bytes);
     } else if (rest.startsWith("hex:") || rest.startsWith("hex(")) {
@@ -216,7 +228,8 @@ void Reader::ValueLine(QByteArrayView first, const QList<QByteArray> &lines, qsi
             bool ok = false;
             type = close > 4 && close <= 12 ? rest.mid(4, close - 4).toUInt(&ok, 16) : 0;
             if (!ok)
-                Fail(QStringLiteral("a hex(n) type needs 1 to 8 hex digits"));
+                Fail(QCoreApplication::translate("WineRegFormat",
+                                                 "a hex(n) type needs 1 to 8 hex digits"));
             start = close + 2;
         }
         data = HexBytes(QByteArrayView(rest).sliced(start));
@@ -224,10 +237,10 @@ void Reader::ValueLine(QByteArrayView first, const QList<QByteArray> &lines, qsi
             bool ok = false;
             data = Utf16ToUtf8(data, &ok);
             if (!ok)
-                Fail(QStringLiteral("the text is not valid UTF-16"));
+                Fail(QCoreApplication::translate("WineRegFormat", "the text is not valid UTF-16"));
         }
     } else {
-        Fail(QStringLiteral("unknown kind of value"));
+        Fail(QCoreApplication::translate("WineRegFormat", "unknown kind of value"));
     }
     // The zero byte that ends a text is implied (see RegValue).
     if ((type == REG_SZ || type == REG_EXPAND_SZ) && data.endsWith('\0'))

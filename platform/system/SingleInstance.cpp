@@ -1,5 +1,6 @@
 #include "SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -72,7 +73,8 @@ SingleInstance::TStart SingleInstance::Start(const TRequest &request) {
     lock.setStaleLockTime(StaleLockTime);
     for (;;) {
         if (!lock.tryLock(qMax<qint64>(0, deadline.remainingTime()))) {
-            FError = QStringLiteral("could not lock '%1'").arg(lock.fileName());
+            FError = QCoreApplication::translate("SingleInstance", "could not lock '%1'")
+                         .arg(lock.fileName());
             // Held by another start for all that time, or not to be made at all.
             return lock.error() == QLockFile::LockFailedError ? TStart::Failed : TStart::Unguarded;
         }
@@ -100,7 +102,8 @@ SingleInstance::TStart SingleInstance::Start(const TRequest &request) {
             FError = QString::fromUtf8(answer);
             return TStart::Refused;
         case TDelivery::TimedOut:
-            FError = QStringLiteral("the running copy did not answer");
+            FError =
+                QCoreApplication::translate("SingleInstance", "the running copy did not answer");
             return TStart::Failed;
         case TDelivery::Dropped:
             // The running copy ended before answering, its saves done: try

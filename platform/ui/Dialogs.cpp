@@ -3,6 +3,7 @@
 #include "TApplication.h"
 #include "TForm.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QPointer>
 
@@ -41,6 +42,6 @@ QMessageBox::StandardButton ShowMessageBox(const TMessageBoxRequest &request) {
 }
 
 void ShowErrorDialog(const QString &text) {
-    ShowMessageBox({QStringLiteral("Error"), text, QMessageBox::Critical, QMessageBox::Ok,
-                    QMessageBox::Ok, QMessageBox::Ok});
+    ShowMessageBox({QCoreApplication::translate("Dialogs", "Error"), text, QMessageBox::Critical,
+                    QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
 }

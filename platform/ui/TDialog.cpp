@@ -4,6 +4,7 @@
 #include "Exception.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWindow>
@@ -15,7 +16,8 @@ TDialog::TDialog(QWidget *parent) : QDialog(parent) {
 
 int TDialog::ShowModal() {
     if (isVisible())
-        throw Exception(QStringLiteral("Cannot make a visible window modal"));
+        throw Exception(
+            QCoreApplication::translate("TDialog", "Cannot make a visible window modal"));
     if (!FPlaced) {
         const QWidget *active = QApplication::activeWindow();
         const QWidget *near = active ? active : DialogOwner();

@@ -4,12 +4,14 @@
 #include "NameOrder.h"
 #include "TListView.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace {
 void CheckIndex(int index, int count) {
     if (index < 0 || index >= count)
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EListError(
+            QCoreApplication::translate("TListItems", "List index out of bounds (%1)").arg(index));
 }
 
 // The start of a text, as much as a pane can show. Every repaint lays out
