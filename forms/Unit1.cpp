@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "Dialogs.h"
+#include "RegFormat.h"
 #include "TApplication.h"
 #include "ovandle.h"
 
@@ -10,6 +11,8 @@
 #include <QSaveFile>
 #include <QThreadPool>
 #include <QVBoxLayout>
+
+#include <unistd.h>
 
 TForm1 *Form1 = nullptr;
 int CurrentList = 0;
@@ -461,27 +464,41 @@ bool WriteLists(const TListItems *rows, const QString &path) {
 
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, with the blocks gathered here: each write reaches the
+    // system at once and its failure is seen here. A failure inside Qt's own
+    // buffer, met by the flush in commit(), would go unnoticed there and the
+    // short file would replace the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    // QSaveFile's buffer gathers the small writes; any failed one cancels
-    // the whole file.
-    const auto put = [&file](const QByteArray &bytes) { return file.write(bytes) == bytes.size(); };
-    static const QByteArray dash("-");
-    static const QByteArray dashEnd("-\r\n");
-    static const QByteArray lineEnd("\r\n");
-    static const QByteArray separator(" \r\n");
+    constexpr qsizetype BlockSize = 1 << 20;
+    QByteArray block;
+    block.reserve(BlockSize + BlockSize / 4);
+    const auto writeBlock = [&] {
+        const bool written = RegFormat::WriteAll(file, block);
+        block.resize(0);
+        return written;
+    };
+    // A text longer than a block is passed on whole after the one before it.
+    const auto put = [&](QByteArrayView bytes) {
+        block.append(bytes);
+        return block.size() < BlockSize || writeBlock();
+    };
     const int count = rows->Count();
     for (int i = 0; i < count; ++i) {
         const TListItem *list = rows->Item(i);
-        if (!put(dash) || !put(list->Caption()) || !put(dashEnd))
+        if (!put("-") || !put(list->Caption()) || !put("-\r\n"))
             return false;
         for (const AnsiString &task : list->SubItems().List()) {
-            if (!put(task) || !put(lineEnd))
+            if (!put(task) || !put("\r\n"))
                 return false;
         }
-        if (!put(separator))
+        if (!put(" \r\n"))
             return false;
     }
+    // The last block, then the flush to disk, where a file system that
+    // allots its blocks late reports a full disk; only then the rename.
+    if (!writeBlock() || ::fsync(file.handle()) != 0)
+        return false;
     return file.commit();
 }
 } // namespace

@@ -11,7 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +59,35 @@ QByteArray ReadAll(const QString &path) {
 bool WriteFile(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+// Which file it is, whose and who may use it: "inode uid:gid mode".
+QByteArray Identity(const QString &path) {
+    struct stat info {};
+    if (stat(QFile::encodeName(path).constData(), &info) != 0)
+        return "<no file " + path.toUtf8() + ">";
+    return QByteArray::number(static_cast<qulonglong>(info.st_ino)) + ' ' +
+           QByteArray::number(info.st_uid) + ':' + QByteArray::number(info.st_gid) + ' ' +
+           QByteArray::number(info.st_mode & 07777, 8);
+}
+
+// Fills the file system that holds dir until a write fails; the bytes
+// written.
+qint64 FillDisk(const QString &dir) {
+    const int fd = open(QFile::encodeName(dir + QStringLiteral("/filler")).constData(),
+                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return -1;
+    const QByteArray block(4096, 'f');
+    qint64 total = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const ssize_t written = write(fd, block.constData(), block.size());
+        if (written <= 0)
+            break;
+        total += written;
+    }
+    close(fd);
+    return total;
 }
 
 QStringList Entries(const QString &dir) {
@@ -132,6 +165,8 @@ private slots:
 
     void failureKeepsOldFile_data();
     void failureKeepsOldFile();
+    void fullOrReadOnlyDiskKeepsOldFile_data();
+    void fullOrReadOnlyDiskKeepsOldFile();
     void deniedWriteKeepsOldFile_data();
     void deniedWriteKeepsOldFile();
 
@@ -151,7 +186,7 @@ void TestExport::cleanup() {
     delete FRun;
     FRun = nullptr;
     if (!FMounted.isEmpty())
-        QProcess::execute(QStringLiteral("umount"), {FMounted});
+        umount2(QFile::encodeName(FMounted).constData(), MNT_DETACH);
     FMounted.clear();
     // Give back write permission where a case took it away, so the folder
     // can be removed.
@@ -268,55 +303,90 @@ void TestExport::cancelWritesNothingAndShowsNothing() {
 
 // ---- Failures --------------------------------------------------------------
 
-// Failures any user meets. Each leaves the folder as it was: an old file with
-// its old content, and no new or temporary file.
+// A path that cannot be written: nothing is created, and a folder in the
+// file's place stays as it is.
 void TestExport::failureKeepsOldFile_data() {
     QTest::addColumn<QString>("kind");
     QTest::newRow("missing folder") << "missing";
     QTest::newRow("name of a folder") << "folder";
-    QTest::newRow("full disk (small tmpfs)") << "tmpfs";
-    QTest::newRow("file size limit reached") << "rlimit";
 }
 
 void TestExport::failureKeepsOldFile() {
     QFETCH(QString, kind);
-    QString dir = FDir->path();
     QString target = FDir->filePath(QStringLiteral("out.txt"));
-    QList<QByteArrayList> lists = Example;
-    if (kind == QLatin1String("missing")) {
+    if (kind == QLatin1String("missing"))
         target = FDir->filePath(QStringLiteral("missing/out.txt"));
-    } else if (kind == QLatin1String("folder")) {
-        target = FDir->filePath(QStringLiteral("out.txt"));
+    else
         QVERIFY(QDir().mkpath(target));
-    } else {
-        // Far more text than fits.
-        lists = {{"big", QByteArray(256 * 1024, 'x'), QByteArray(256 * 1024, 'y')}};
-    }
-    if (kind == QLatin1String("tmpfs")) {
+    const QStringList before = Entries(FDir->path());
+    AddLists(FRun->Form, Example);
+    FRun->Export(target);
+
+    VerifyOneIoError(FRun->Boxes);
+    QCOMPARE(Entries(FDir->path()), before);
+    if (kind == QLatin1String("missing"))
+        QVERIFY(!QFileInfo::exists(QFileInfo(target).path()));
+    else
+        QVERIFY(QFileInfo(target).isDir());
+}
+
+// A disk that is full before the export or fills up during it, and one
+// mounted read-only: the export fails before anything replaces the old
+// file, which keeps its bytes, owner and mode, and no temporary file is
+// left. The text either fits in one write or is larger than the free space.
+// A small tmpfs needs root to mount (CI runs the tests as root); without
+// root the file size limit stands in for a full disk, as writes past it
+// fail as they do on one.
+void TestExport::fullOrReadOnlyDiskKeepsOldFile_data() {
+    QTest::addColumn<QString>("disk");
+    QTest::addColumn<bool>("largeText");
+    QTest::newRow("tmpfs full before the export") << "full" << false;
+    QTest::newRow("tmpfs filling up during it") << "tmpfs" << true;
+    QTest::newRow("tmpfs mounted read-only") << "read-only" << false;
+    QTest::newRow("file size limit reached before it") << "limit 0" << false;
+    QTest::newRow("file size limit reached during it") << "limit 64k" << true;
+}
+
+void TestExport::fullOrReadOnlyDiskKeepsOldFile() {
+    QFETCH(QString, disk);
+    QFETCH(bool, largeText);
+    const bool limit = disk.startsWith(QLatin1String("limit"));
+    QString dir = FDir->path();
+    if (!limit) {
         if (geteuid() != 0)
-            QSKIP("Mounting a small tmpfs needs root; the file size limit case covers a full "
-                  "disk without it");
+            QSKIP("Mounting a tmpfs needs root; the file size limit rows stand for a full disk");
         dir = FDir->filePath(QStringLiteral("small"));
         QVERIFY(QDir().mkpath(dir));
-        if (QProcess::execute(QStringLiteral("mount"),
-                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                               QStringLiteral("size=64k"), QStringLiteral("tmpfs"), dir}) != 0)
-            QSKIP("Could not mount a small tmpfs here (no mount permission); the file size "
-                  "limit case covers a full disk");
+        const QByteArray where = QFile::encodeName(dir);
+        QVERIFY2(mount("tmpfs", where.constData(), "tmpfs", 0, "size=64k") == 0, strerror(errno));
         FMounted = dir;
-        target = dir + QStringLiteral("/out.txt");
     }
-    if (kind != QLatin1String("missing") && kind != QLatin1String("folder"))
-        QVERIFY(WriteFile(target, OldContent));
+    const QString target = dir + QStringLiteral("/out.txt");
+    QVERIFY(WriteFile(target, OldContent));
+    QCOMPARE(chmod(QFile::encodeName(target).constData(), 0640), 0);
+    if (geteuid() == 0)
+        QCOMPARE(chown(QFile::encodeName(target).constData(), Nobody, Nobody), 0);
+    if (disk == QLatin1String("full"))
+        QVERIFY(FillDisk(dir) > 0);
+    if (disk == QLatin1String("read-only"))
+        QVERIFY2(mount(nullptr, QFile::encodeName(dir).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                       nullptr) == 0,
+                 strerror(errno));
+    const QByteArray identity = Identity(target);
     const QStringList before = Entries(dir);
-    AddLists(FRun->Form, lists);
 
-    if (kind == QLatin1String("rlimit")) {
-        // Writing past the limit fails with EFBIG as on a full disk.
+    // A list of 40 tasks in one write, or far more text than 64 KiB.
+    QByteArrayList tasks{"Groceries"};
+    for (int i = 1; i <= 40; ++i)
+        tasks << "Task " + QByteArray::number(i);
+    if (largeText)
+        tasks = {"big", QByteArray(256 * 1024, 'x'), QByteArray(256 * 1024, 'y')};
+    AddLists(FRun->Form, QList<QByteArrayList>{tasks});
+    if (limit) {
         rlimit old{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
         rlimit small = old;
-        small.rlim_cur = 64 * 1024;
+        small.rlim_cur = disk == QLatin1String("limit 0") ? 0 : 64 * 1024;
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         FRun->Export(target);
@@ -327,20 +397,15 @@ void TestExport::failureKeepsOldFile() {
     }
 
     VerifyOneIoError(FRun->Boxes);
+    QCOMPARE(ReadAll(target), OldContent);
+    QCOMPARE(Identity(target), identity);
     QCOMPARE(Entries(dir), before);
-    if (kind == QLatin1String("missing"))
-        QVERIFY(!QFileInfo::exists(QFileInfo(target).path()));
-    else if (kind == QLatin1String("folder"))
-        QVERIFY(QFileInfo(target).isDir());
-    else
-        QCOMPARE(ReadAll(target), OldContent);
     // A failed export leaves nothing pending: the next one, elsewhere, works.
     FRun->Boxes.clear();
     const QString good = FDir->filePath(QStringLiteral("good.txt"));
     FRun->Export(good);
     QCOMPARE(FRun->Boxes.size(), 0);
-    QCOMPARE(QFileInfo(good).size(), qint64(ReadAll(good).size()));
-    QVERIFY(QFileInfo(good).size() > 0);
+    QVERIFY(ReadAll(good).startsWith("-" + tasks.first() + "-\r\n"));
 }
 
 // Cases that need a user without root's rights: root may write any file.
