@@ -186,8 +186,22 @@ private:
         AnsiString Task;
     };
 
-    bool LoadStore(TRegistry &Registry);
-    bool ReadTasks(TRegistry &Registry, TStrings &Tasks);
+    // What a load found that the panes do not show as the file has it. Each
+    // is told at start-up, and the file is kept before the next save.
+    struct TLoadFindings {
+        // Lists or values beyond the counts, or values or keys that are no
+        // list's or task's: not read.
+        bool BeyondCounts = false;
+        // A "Tasks" larger than the tasks the list holds: its tasks end
+        // with the last one there.
+        bool TasksCountedNotThere = false;
+        // Tasks past more missing ones than a list takes in: not read.
+        bool TasksTooFarApart = false;
+        bool Any() const { return BeyondCounts || TasksCountedNotThere || TasksTooFarApart; }
+    };
+    TLoadFindings LoadStore(TRegistry &Registry);
+    void ReadTasks(TRegistry &Registry, TStrings &Tasks, TLoadFindings &Findings);
+    static QString LoadFindingsMessage(const QString &file, const TLoadFindings &Findings);
     void CreateStore(TRegistry &Registry);
     TStoreSnapshot TakeSnapshot();
     QStringList WriteStore(const TStoreSnapshot &Snapshot);

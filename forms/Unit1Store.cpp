@@ -16,6 +16,9 @@
 #include <QScreen>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <vector>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -25,6 +28,51 @@ const AnsiString MainKey = "Software\\Plenwick\\";
 
 AnsiString ListKey(int i) {
     return MainKey + AnsiString::number(i);
+}
+
+// A list takes in at most this many missing tasks, as empty ones, between
+// the tasks its key holds, so that a value far beyond the others (a damaged
+// name, say) cannot fill the memory with empty tasks.
+constexpr int MaxMissingTasks = 1 << 20;
+
+// The index of a task's value name: "0", "1", ... in decimal, as the save
+// writes them; -1 for any other name.
+qint64 TaskIndex(const AnsiString &name) {
+    if (name.isEmpty() || name.size() > 10 || (name.size() > 1 && name.front() == '0'))
+        return -1;
+    qint64 index = 0;
+    for (const char c : name) {
+        if (c < '0' || c > '9')
+            return -1;
+        index = index * 10 + (c - '0');
+    }
+    return index;
+}
+
+// The index of the last task to load from the indexes of the task values
+// there (within the count): the highest one, unless more than
+// MaxMissingTasks are missing below it. Each index is there once, as value
+// names are unique. -1 when there is none; tooFarApart tells whether values
+// were left out.
+qint64 LastTaskToLoad(std::vector<qint64> &present, bool &tooFarApart) {
+    tooFarApart = false;
+    if (present.empty())
+        return -1;
+    const qint64 highest = *std::max_element(present.cbegin(), present.cend());
+    const auto count = static_cast<qint64>(present.size());
+    if (highest + 1 - count <= MaxMissingTasks)
+        return highest;
+    // Below the k-th lowest index, present[k] - k tasks are missing.
+    std::sort(present.begin(), present.end());
+    qint64 last = -1;
+    for (qint64 k = 0; k < count; ++k) {
+        if (present[k] - k > MaxMissingTasks) {
+            tooFarApart = true;
+            break;
+        }
+        last = present[k];
+    }
+    return last;
 }
 
 // A message about the store: the program's title, a warning icon, OK.
@@ -88,20 +136,16 @@ void TForm1::FormActivate(TObject *) {
             Registry->SetRootKey(HKEY_LOCAL_MACHINE);
         }
     }
-    bool complete = true;
+    TLoadFindings findings;
     if (exists)
-        complete = LoadStore(*Registry);
+        findings = LoadStore(*Registry);
     else if (readable)
         CreateStore(*Registry);
     Registry->Release();
     Registry.reset();
-    FLoadIncomplete = !complete;
-    if (!complete)
-        ShowStoreMessage(tr("Part of the store file '%1' was not read: it holds lists or tasks "
-                            "beyond the counts it gives (\"No Lists\", \"Tasks\"). Plenwick shows "
-                            "what it read, and keeps the file as it is under a dated name beside "
-                            "it before it next saves.")
-                             .arg(file));
+    FLoadIncomplete = findings.Any();
+    if (findings.Any())
+        ShowStoreMessage(LoadFindingsMessage(file, findings));
     if (ListView1->Items()->Count() > 0) {
         CurrentList = 0;
         ShowTasks();
@@ -119,11 +163,11 @@ void TForm1::FormActivate(TObject *) {
 #endif
 }
 
-// Reads the store; false when it holds more than the panes now show (see
-// ReadTasks), which the next save would drop. The load opens keys but never
-// creates one, so that it writes nothing: the file stays the user's until
-// a save, which keeps a copy of it first when the load was not complete.
-bool TForm1::LoadStore(TRegistry &Registry) {
+// Reads the store, and tells what it holds that the panes do not show as it
+// stands (see ReadTasks), which the next save would drop. The load opens
+// keys but never creates one, so that it writes nothing: the file stays the
+// user's until a save, which keeps a copy of it first after such findings.
+TForm1::TLoadFindings TForm1::LoadStore(TRegistry &Registry) {
     Registry.OpenKey(MainKey, false);
     TRegKeyInfo main;
     Registry.GetKeyInfo(main);
@@ -151,7 +195,7 @@ bool TForm1::LoadStore(TRegistry &Registry) {
     Registry.CloseKey();
 
     // One update for all rows: a sorted pane is ordered once, at its end.
-    bool complete = true;
+    TLoadFindings findings;
     TListItems *rows = ListView1->Items();
     rows->BeginUpdate();
     try {
@@ -163,7 +207,7 @@ bool TForm1::LoadStore(TRegistry &Registry) {
             const AnsiString name = Registry.ReadString("Name");
             TListItem *list = rows->Add();
             list->SetCaption(name);
-            complete = ReadTasks(Registry, list->SubItems()) && complete;
+            ReadTasks(Registry, list->SubItems(), findings);
             Registry.CloseKey();
         }
     } catch (...) {
@@ -172,40 +216,72 @@ bool TForm1::LoadStore(TRegistry &Registry) {
     }
     rows->EndUpdate();
     // Every list key up to the count was there: any other is beyond it.
-    return complete && main.NumSubKeys == qMax(count, 0);
+    if (main.NumSubKeys != qMax(count, 0))
+        findings.BeyondCounts = true;
+    return findings;
 }
 
-// Reads the tasks of the list whose key is current: the texts "0" up to
-// "Tasks" - 1, a missing one between two others as an empty task. Returns
-// false when the key holds what the list does not take in: values beyond
-// the count (any, for a count of 0 or less) or a subkey; a count beyond the
-// values, whose tasks end with the last value there is; or more missing
-// values than values, past which the tasks end too. So a count, however
-// large, reads no more than the key holds.
-bool TForm1::ReadTasks(TRegistry &Registry, TStrings &Tasks) {
+// Reads the tasks of the list whose key is current: every index from "0"
+// up to the highest task value there below "Tasks", a missing one as an
+// empty task, so that no task the key holds is left out. Missing values
+// after the last one there are not made into empty tasks: a count however
+// large makes no more tasks than the key holds. Findings tells what else
+// the key holds (values beyond the count, values that are no task, keys)
+// and whether its tasks end before the count.
+void TForm1::ReadTasks(TRegistry &Registry, TStrings &Tasks, TLoadFindings &Findings) {
     const int count = Registry.ReadInteger("Tasks");
     TRegKeyInfo key;
     Registry.GetKeyInfo(key);
-    // The values that can be tasks: all but "Tasks" and "Name".
-    qsizetype unread = key.NumValues - 1 - (Registry.ValueExists("Name") ? 1 : 0);
-    const qsizetype missingAllowed = unread;
-    qsizetype missing = 0;
-    qsizetype emptyPending = 0;
-    for (int j = 0; j < count && unread > 0; ++j) {
-        const AnsiString name = AnsiString::number(j);
-        const AnsiString text = Registry.ReadString(name);
-        if (text.isEmpty() && !Registry.ValueExists(name)) {
-            if (++missing > missingAllowed)
-                break;
-            ++emptyPending;
-            continue;
-        }
-        for (; emptyPending > 0; --emptyPending)
-            Tasks.Add(AnsiString());
-        Tasks.Add(text);
-        --unread;
+    if (key.NumSubKeys != 0)
+        Findings.BeyondCounts = true;
+    QList<AnsiString> names;
+    Registry.GetValueNames(names);
+    std::vector<qint64> present;
+    present.reserve(static_cast<size_t>(names.size()));
+    static const QByteArray nameValue = RegKey::Fold("Name");
+    static const QByteArray countValue = RegKey::Fold("Tasks");
+    for (const AnsiString &name : names) {
+        const qint64 index = TaskIndex(name);
+        if (index >= 0 && index < count)
+            present.push_back(index);
+        else if (index >= 0 ||
+                 (RegKey::Fold(name) != nameValue && RegKey::Fold(name) != countValue))
+            Findings.BeyondCounts = true;
     }
-    return unread == 0 && key.NumSubKeys == 0 && Tasks.Count() == qMax(count, 0);
+    bool tooFarApart = false;
+    const qint64 last = LastTaskToLoad(present, tooFarApart);
+    if (tooFarApart)
+        Findings.TasksTooFarApart = true;
+    else if (last + 1 < count)
+        Findings.TasksCountedNotThere = true;
+    for (qint64 j = 0; j <= last; ++j)
+        Tasks.Add(Registry.ReadString(AnsiString::number(j)));
+}
+
+// The start-up message after a load with findings: a paragraph for each,
+// then what becomes of the file.
+QString TForm1::LoadFindingsMessage(const QString &file, const TLoadFindings &Findings) {
+    QStringList paragraphs;
+    if (Findings.BeyondCounts)
+        paragraphs << tr("The store file '%1' holds lists or tasks beyond the counts "
+                         "it gives (\"No Lists\", \"Tasks\") or values that belong "
+                         "to no list or task: they were not read.")
+                          .arg(file);
+    if (Findings.TasksCountedNotThere)
+        paragraphs << tr("The store file '%1' counts more tasks for a list "
+                         "(\"Tasks\") than it holds: the list's tasks end with its "
+                         "last task in the file, and a task missing before that one "
+                         "is an empty task.")
+                          .arg(file);
+    if (Findings.TasksTooFarApart)
+        paragraphs << tr("The store file '%1' has a list with more than %2 tasks "
+                         "missing between the tasks it holds: the list's tasks end "
+                         "before that gap, and the tasks after it were not read.")
+                          .arg(file)
+                          .arg(MaxMissingTasks);
+    paragraphs << tr("Plenwick shows what it read, and keeps the file as it is under "
+                     "a dated name beside it before it next saves.");
+    return paragraphs.join(QStringLiteral("\n\n"));
 }
 
 void TForm1::CreateStore(TRegistry &Registry) {

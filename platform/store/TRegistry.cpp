@@ -188,6 +188,16 @@ bool TRegistry::ValueExists(const AnsiString &Name) {
     return key && key->Value(Name);
 }
 
+void TRegistry::GetValueNames(QList<AnsiString> &Names) {
+    Names.clear();
+    const RegKey *key = CurrentKey();
+    if (!key)
+        return;
+    Names.reserve(static_cast<qsizetype>(key->ValueCount()));
+    for (const RegValue &value : key->Values())
+        Names.append(value.Name);
+}
+
 int TRegistry::ReadInteger(const AnsiString &Name) {
     return IntegerValue(CurrentKey(), Name);
 }

@@ -60,6 +60,9 @@ public:
     bool GetKeyInfo(TRegKeyInfo &Value);
     // Whether the current key holds a value of that name.
     bool ValueExists(const AnsiString &Name);
+    // The names of the current key's values, in their order; none when no
+    // key is current.
+    void GetValueNames(QList<AnsiString> &Names);
 
     // "Failed to get data for '%s'" when the value is missing, longer than 4
     // bytes or no key is current; "Invalid data type for '%s'" when it is

@@ -159,6 +159,8 @@ private slots:
     void listCountLargerThanTheSubkeys();
     void partlyReadStoreIsKeptBeforeTheNextSave_data();
     void partlyReadStoreIsKeptBeforeTheNextSave();
+    void missingTaskValuesAreEmptyTasks_data();
+    void missingTaskValuesAreEmptyTasks();
     void noWriteWithoutAChange_data();
     void noWriteWithoutAChange();
     void endSessionWithoutAChangeWritesNothing();
@@ -371,7 +373,7 @@ void TestStore::partlyReadStoreIsKeptBeforeTheNextSave_data() {
     };
     const QByteArray a = List(0, "\"Name\"=\"A\"\n\"Tasks\"=dword:00000001\n\"0\"=\"a\"");
     const QByteArray abc = "\"0\"=\"a\"\n\"1\"=\"b\"\n\"2\"=\"c\"";
-    const QString partly = QStringLiteral("Part of the store file '");
+    const QString partly = QStringLiteral("The store file '");
     QTest::newRow("a value of the wrong type")
         << store("00000002", a + List(1, "\"Name\"=\"Unread\"\n\"Tasks\"=\"x\""))
         << QStringList{"A", "Unread"} << QStringList{"a"}
@@ -411,6 +413,7 @@ void TestStore::partlyReadStoreIsKeptBeforeTheNextSave() {
     QFETCH(QStringList, lists);
     QFETCH(QStringList, firstTasks);
     QFETCH(QString, message);
+    const QString partly = QStringLiteral("The store file '");
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     WriteFile(StoreFile(), file);
@@ -421,7 +424,7 @@ void TestStore::partlyReadStoreIsKeptBeforeTheNextSave() {
         QCOMPARE(f.storedTasks(0), firstTasks);
     QCOMPARE(f.messages.size(), size_t(1));
     QVERIFY2(f.messages[0].Text.startsWith(message), qPrintable(f.messages[0].Text));
-    if (message == QLatin1String("Part of the store file '"))
+    if (message == partly)
         QVERIFY(f.messages[0].Text.contains(StoreFile()));
 
     // The load wrote nothing, not even a key it found missing (the wait for
@@ -441,6 +444,97 @@ void TestStore::partlyReadStoreIsKeptBeforeTheNextSave() {
     Stored s;
     QCOMPARE(s.integer("No Lists"), lists.size() + 1);
     QVERIFY(ReadFile(StoreFile()).size() < 2000);
+}
+
+// A missing task value is an empty task: a list loads every task up to the
+// last value there, however many are missing before it. Missing values
+// after the last one make no tasks: the list's tasks end there, which the
+// start-up message says, and the file is kept under a dated name before the
+// next save writes the smaller count. The tasks are the same after the
+// close and the next start, with no message.
+void TestStore::missingTaskValuesAreEmptyTasks_data() {
+    QTest::addColumn<QByteArray>("count");
+    QTest::addColumn<QByteArray>("values");
+    QTest::addColumn<QStringList>("tasks");
+    QTest::addColumn<QString>("finding"); // a piece of the message; "" for none
+    const QString countedNotThere = QStringLiteral("counts more tasks for a list");
+    const QString tooFarApart = QStringLiteral("tasks missing between the tasks it holds");
+    const QByteArray abc = "\"0\"=\"a\"\n\"1\"=\"b\"\n\"2\"=\"c\"\n";
+    QTest::newRow("first missing")
+        << QByteArray("00000003") << QByteArray("\"1\"=\"b\"\n\"2\"=\"c\"\n")
+        << QStringList{"", "b", "c"} << QString();
+    QTest::newRow("middle missing")
+        << QByteArray("00000003") << QByteArray("\"0\"=\"a\"\n\"2\"=\"c\"\n")
+        << QStringList{"a", "", "c"} << QString();
+    QTest::newRow("only the last there")
+        << QByteArray("00000003") << QByteArray("\"2\"=\"third\"\n") << QStringList{"", "", "third"}
+        << QString();
+    QTest::newRow("last missing") << QByteArray("00000003")
+                                  << QByteArray("\"0\"=\"a\"\n\"1\"=\"b\"\n")
+                                  << QStringList{"a", "b"} << countedNotThere;
+    QTest::newRow("all missing") << QByteArray("00000003") << QByteArray() << QStringList{}
+                                 << countedNotThere;
+    QTest::newRow("count larger than the values")
+        << QByteArray("00000005") << abc << QStringList{"a", "b", "c"} << countedNotThere;
+    QTest::newRow("count 0x01000000 over 3 values")
+        << QByteArray("01000000") << abc << QStringList{"a", "b", "c"} << countedNotThere;
+    QStringList gap{"a"};
+    for (int i = 0; i < 999; ++i)
+        gap << QString();
+    gap << QStringLiteral("far");
+    QTest::newRow("more missing than there are values")
+        << QByteArray("01000000") << QByteArray("\"0\"=\"a\"\n\"1000\"=\"far\"\n") << gap
+        << countedNotThere;
+    // One more than a list takes in between two of its tasks.
+    QTest::newRow("a task past 1,048,577 missing ones")
+        << QByteArray("7fffffff") << QByteArray("\"0\"=\"a\"\n\"1048578\"=\"far\"\n")
+        << QStringList{"a"} << tooFarApart;
+}
+
+void TestStore::missingTaskValuesAreEmptyTasks() {
+    QFETCH(QByteArray, count);
+    QFETCH(QByteArray, values);
+    QFETCH(QStringList, tasks);
+    QFETCH(QString, finding);
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    const QByteArray file =
+        Store("\"No Lists\"=dword:00000001\n" + Bounds +
+                  "\"sortlist1\"=dword:00000000\n\"stayontop\"=dword:00000001\n",
+              List(0, "\"Name\"=\"L\"\n\"Tasks\"=dword:" + count + "\n" + values));
+    WriteFile(StoreFile(), file);
+    {
+        FormFixture f(home.path());
+        QCOMPARE(f.lists(), QStringList{"L"});
+        QCOMPARE(f.storedTasks(0), tasks);
+        QCOMPARE(f.shownTasks(), tasks);
+        if (finding.isEmpty()) {
+            QCOMPARE(f.messages.size(), size_t(0));
+        } else {
+            QCOMPARE(f.messages.size(), size_t(1));
+            const QString text = f.messages[0].Text;
+            QVERIFY2(text.contains(finding) && text.contains(StoreFile()), qPrintable(text));
+        }
+        f.addList(QStringLiteral("New"));
+        f.form->Close();
+    }
+    const QStringList backups = Backups();
+    if (finding.isEmpty()) {
+        QCOMPARE(backups, QStringList{});
+    } else {
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(ReadFile(backups[0]), file);
+    }
+    {
+        Stored s;
+        s.reg.CloseKey();
+        QVERIFY(s.reg.OpenKey(Main + "0", false));
+        QCOMPARE(s.integer("Tasks"), tasks.size());
+    }
+    FormFixture f(home.path());
+    QCOMPARE(f.messages.size(), size_t(0));
+    QCOMPARE(f.lists(), (QStringList{"L", "New"}));
+    QCOMPARE(f.storedTasks(0), tasks);
 }
 
 // What the window manager sends at start, on expose, on a desktop switch or
