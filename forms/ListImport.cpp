@@ -23,6 +23,12 @@ QString Quoted(const QString &path) {
     return QLatin1Char('\'') + path + QLatin1Char('\'');
 }
 
+// The bytes that tell a registry file by its header.
+constexpr qint64 HeadBytes = 200;
+// An import file is read whole. A regedit export of a whole registry is a
+// few hundred MB; a larger file is refused before any of it is read.
+constexpr qint64 MaxImportBytes = qint64(1) << 30;
+
 // A header of either kind of regedit export, or of Wine's registry files.
 bool IsRegistryFile(const QByteArray &bytes) {
     if (WineRegFormat::IsWineFile(bytes))
@@ -78,13 +84,33 @@ std::unique_ptr<RegKey> ReadRegistryFile(const QString &path) {
     if (!file.open(QIODevice::ReadOnly))
         throw EImportError(QCoreApplication::translate("ListImport", "%1 cannot be read: %2.")
                                .arg(Quoted(path), file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (!IsRegistryFile(bytes))
+    // Its head first: a file that is no registry file is refused unread.
+    if (!IsRegistryFile(file.peek(HeadBytes)))
         throw EImportError(QCoreApplication::translate(
                                "ListImport", "%1 is not a registry file: it is neither an export "
                                              "of regedit nor a Wine system.reg or user.reg. "
                                              "Nothing was imported.")
                                .arg(Quoted(path)));
+    if (file.size() > MaxImportBytes)
+        throw EImportError(QCoreApplication::translate(
+                               "ListImport", "%1 holds %2 MB, more than the %3 MB of the largest "
+                                             "registry file Plenwick imports. Export only the "
+                                             "Plenwick key with regedit, and import that file. "
+                                             "Nothing was imported.")
+                               .arg(Quoted(path))
+                               .arg(file.size() >> 20)
+                               .arg(MaxImportBytes >> 20));
+    QByteArray bytes;
+    try {
+        bytes = file.readAll();
+    } catch (const std::bad_alloc &) {
+        throw EImportError(QCoreApplication::translate(
+                               "ListImport", "%1 does not fit in memory. Nothing was imported.")
+                               .arg(Quoted(path)));
+    }
+    if (bytes.size() != file.size())
+        throw EImportError(QCoreApplication::translate("ListImport", "%1 cannot be read: %2.")
+                               .arg(Quoted(path), file.errorString()));
     try {
         return WineRegFormat::IsWineFile(bytes) ? WineRegFormat::Read(bytes, path)
                                                 : RegFormat::Read(bytes, path, {});

@@ -216,6 +216,11 @@ void Reader::KeyLine(QByteArrayView line) {
     const bool remove = path.startsWith('-');
     if (remove)
         path.remove(0, 1);
+    // Counted before the names are split, so that a hostile line costs no
+    // more than its own bytes.
+    if (path.count('\\') > MaxKeyDepth)
+        Fail(QCoreApplication::translate("RegFormat", "the key lies more than %1 levels deep")
+                 .arg(MaxKeyDepth));
     const QList<QByteArray> names = path.split('\\');
     // Without a root name, every root key is a subkey of the tree's top.
     const bool anyRoot = FRootName.isEmpty();

@@ -31,6 +31,12 @@ struct RegValue {
     bool operator==(const RegValue &) const = default;
 };
 
+// The deepest a key may lie below its root key, as in the Windows registry.
+// A file with a deeper key is damaged: every walk of the tree (reading,
+// writing, freeing it) goes down one level per call, so a million levels
+// would overflow the stack.
+constexpr int MaxKeyDepth = 512;
+
 // One key of the tree: its values and its subkeys, in the order they were
 // added. Names are compared without regard to case and keep the case they
 // were first written with.

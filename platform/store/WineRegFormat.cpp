@@ -88,6 +88,10 @@ void Reader::KeyLine(const QString &line) {
                                          "a key before the \"All keys relative to\" line"));
     qsizetype pos = 0;
     const QString path = Unescaped(line, pos, u']', QT_TRANSLATE_NOOP("WineRegFormat", "key line"));
+    // The path's names all lie below the root key.
+    if (path.count(QLatin1Char('\\')) >= MaxKeyDepth)
+        Fail(QCoreApplication::translate("WineRegFormat", "the key lies more than %1 levels deep")
+                 .arg(MaxKeyDepth));
     FKey = FRoot;
     for (const QString &name : path.split(QLatin1Char('\\'))) {
         if (name.isEmpty())

@@ -127,6 +127,7 @@ private slots:
     void leavesAStoreItCannotExtendAlone_data();
     void leavesAStoreItCannotExtendAlone();
     void runningWindowAddsTheListsAfterItsOwn();
+    void runningWindowKeepsItsListsWhenTheFileIsBad_data();
     void runningWindowKeepsItsListsWhenTheFileIsBad();
     void windowNotYetActivatedAddsToTheStore();
 };
@@ -288,6 +289,21 @@ void TestImport::refusesWhatHoldsNoLists_data() {
     QTest::newRow("Wine file without the key")
         << Wine("\\\\Machine", "Software\\\\Wine") << QStringLiteral("holds no lists of Plenwick")
         << "fixture";
+    // A million levels in 2 MB of text, in each kind of file.
+    const QString deep = QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\Plenwick") +
+                         QString(1000000, u'a').replace(QStringLiteral("a"), QStringLiteral("\\a")) + QStringLiteral("]\n");
+    QTest::newRow("a key a million levels deep, version 5.00")
+        << Version5(deep) << QStringLiteral("is damaged at line 3: the key lies more than 512 levels deep")
+        << "fixture";
+    QTest::newRow("a key a million levels deep, REGEDIT4")
+        << Regedit4(deep) << QStringLiteral("is damaged at line 3: the key lies more than 512 levels deep")
+        << "fixture";
+    QTest::newRow("a key a million levels deep, Wine")
+        << Wine("\\\\Machine", "Software\\\\Plenwick" + QByteArray(1000000, 'a').replace("a", "\\\\a"))
+        << QStringLiteral("the key lies more than 512 levels deep") << "fixture";
+    // Refused by its size, unread: it would not fit in memory.
+    QTest::newRow("a sparse file of 100 GB")
+        << QByteArray("REGEDIT4\n\n") << QStringLiteral("holds 102400 MB, more than the 1024 MB") << "sparse";
     QTest::newRow("a folder") << QByteArray() << QStringLiteral("is not a file") << "folder";
     QTest::newRow("no such file") << QByteArray() << QStringLiteral("cannot be read") << "none";
 }
@@ -297,10 +313,13 @@ void TestImport::refusesWhatHoldsNoLists() {
     QFETCH(QString, message);
     QFETCH(QString, where);
     QTemporaryDir dir;
-    const QString path = where == QLatin1String("fixture") ? WriteFixture(dir, file)
+    const QString path = where == QLatin1String("fixture") || where == QLatin1String("sparse")
+                             ? WriteFixture(dir, file)
                          : where == QLatin1String("folder")
                              ? dir.path()
                              : dir.filePath(QStringLiteral("missing.reg"));
+    if (where == QLatin1String("sparse"))
+        QVERIFY(QFile::resize(path, qint64(100) << 30));
     try {
         ReadListsToImport(path);
         QFAIL("no error");
@@ -414,16 +433,28 @@ void TestImport::runningWindowAddsTheListsAfterItsOwn() {
     QCOMPARE(reg.ReadString("Name"), AnsiString("Work"));
 }
 
+void TestImport::runningWindowKeepsItsListsWhenTheFileIsBad_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not a registry file") << QByteArray("not a registry file\n") << "is not a registry file";
+    QTest::newRow("a key a million levels deep")
+        << Regedit4(QStringLiteral("[HKEY_LOCAL_MACHINE") + QString(1000000, u'a').replace(QStringLiteral("a"), QStringLiteral("\\a")) +
+                    QStringLiteral("]\n"))
+        << "the key lies more than 512 levels deep";
+}
+
 void TestImport::runningWindowKeepsItsListsWhenTheFileIsBad() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, message);
     FormFixture f;
     f.addList(QStringLiteral("Mine"));
     QTemporaryDir dir;
-    const QString path = WriteFixture(dir, "not a registry file\n");
+    const QString path = WriteFixture(dir, file);
     f.form->ImportLists(path);
     QCOMPARE(f.lists(), QStringList{"Mine"});
     QCOMPARE(f.messages.size(), size_t(1));
     QCOMPARE(f.messages.back().Icon, QMessageBox::Warning);
-    QVERIFY(f.messages.back().Text.contains(QLatin1String("is not a registry file")));
+    QVERIFY2(f.messages.back().Text.contains(message), qPrintable(f.messages.back().Text));
 }
 
 void TestImport::windowNotYetActivatedAddsToTheStore() {

@@ -166,6 +166,7 @@ private slots:
     void endSessionWithoutAChangeWritesNothing();
     void storeChangedElsewhereIsKeptAndSaid_data();
     void storeChangedElsewhereIsKeptAndSaid();
+    void damagedStoreIsMovedAsideNotOverwritten_data();
     void damagedStoreIsMovedAsideNotOverwritten();
     void storeThatCannotBeReadIsLeftAsItIs();
     void failedSaveAsksBeforeClosing_data();
@@ -664,17 +665,29 @@ void TestStore::storeChangedElsewhereIsKeptAndSaid() {
     QCOMPARE(f.messages.size(), size_t(2));
 }
 
+void TestStore::damagedStoreIsMovedAsideNotOverwritten_data() {
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::addColumn<QString>("says");
+    const QByteArray head = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Plenwick]\n";
+    QTest::newRow("a line that is no value")
+        << head + "\"No Lists\"=dword:00000001\nthis line is not a value\n" << "line 5";
+    // 2 MB of text, that once took gigabytes and overflowed the stack.
+    QTest::newRow("a key a million levels deep")
+        << head + "[HKEY_LOCAL_MACHINE\\Software\\Plenwick" + QByteArray(1000000, 'a').replace("a", "\\a") + "]\n"
+        << "line 4: the key lies more than 512 levels deep";
+}
+
 void TestStore::damagedStoreIsMovedAsideNotOverwritten() {
+    QFETCH(QByteArray, damaged);
+    QFETCH(QString, says);
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    const QByteArray damaged = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Plenwick]\n"
-                               "\"No Lists\"=dword:00000001\nthis line is not a value\n";
     WriteFile(StoreFile(), damaged);
     {
         FormFixture f(home.path());
         QCOMPARE(f.messages.size(), size_t(1));
         QVERIFY(f.messages[0].Text.contains(StoreFile()));
-        QVERIFY(f.messages[0].Text.contains(QLatin1String("line 5")));
+        QVERIFY2(f.messages[0].Text.contains(says), qPrintable(f.messages[0].Text));
         QVERIFY(f.lists().isEmpty());
         f.addList(QStringLiteral("New"));
         f.form->Close();

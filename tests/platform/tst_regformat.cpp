@@ -248,6 +248,8 @@ void TestRegFormat::rejectsDamagedFilesWithTheLine_data() {
     QTest::newRow("key without bracket") << head + "[HKEY_LOCAL_MACHINE\\B\n" << 3;
     QTest::newRow("key of another root") << head + "[HKEY_CURRENT_USER\\B]\n" << 3;
     QTest::newRow("empty key name") << head + "[HKEY_LOCAL_MACHINE\\\\B]\n" << 3;
+    // Deeper than the registry allows.
+    QTest::newRow("key 513 levels deep") << head + "[HKEY_LOCAL_MACHINE" + QByteArray(513, 'a').replace("a", "\\a") + "]\n" << 3;
     QTest::newRow("CR endings counted")
         << QByteArray("REGEDIT4\r[HKEY_LOCAL_MACHINE\\A]\r?\r") << 3;
     QTest::newRow("UTF-16 without header")
