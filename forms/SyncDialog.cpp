@@ -1,15 +1,20 @@
 #include "SyncDialog.h"
 
+#include "Dialogs.h"
+
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QThreadPool>
 #include <QVBoxLayout>
+#include <QWindow>
 
 TSyncDialog::TSyncDialog(Tester Test, QWidget *parent)
     : QDialog(parent), FTest(std::move(Test)) {
@@ -36,10 +41,19 @@ TSyncDialog::TSyncDialog(Tester Test, QWidget *parent)
     FStatus->setWordWrap(true);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    QPushButton *stop =
+    FOk = buttons->button(QDialogButtonBox::Ok);
+    FOk->setDefault(true);
+    FStop =
         buttons->addButton(tr("Stop synchronising"), QDialogButtonBox::DestructiveRole);
-    stop->setObjectName(QStringLiteral("Stop"));
-    stop->setAutoDefault(false);
+    FStop->setObjectName(QStringLiteral("Stop"));
+    // Only a kept account can be stopped.
+    FStop->setEnabled(false);
+    // OK stays the default button: a button that took the focus must not
+    // become it.
+    for (QPushButton *button : {FTestButton, FStop, buttons->button(QDialogButtonBox::Cancel)})
+        button->setAutoDefault(false);
+    for (QPushButton *button : {FTestButton, FOk, FStop, buttons->button(QDialogButtonBox::Cancel)})
+        button->installEventFilter(this);
 
     auto *form = new QFormLayout;
     form->addRow(tr("Server address:"), FServer);
@@ -55,7 +69,35 @@ TSyncDialog::TSyncDialog(Tester Test, QWidget *parent)
     connect(FTestButton, &QPushButton::clicked, this, &TSyncDialog::RunTest);
     connect(buttons, &QDialogButtonBox::accepted, this, &TSyncDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TSyncDialog::reject);
-    connect(stop, &QPushButton::clicked, this, [this] { done(Stopped); });
+    connect(FStop, &QPushButton::clicked, this, &TSyncDialog::AskToStop);
+}
+
+bool TSyncDialog::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress && qobject_cast<QPushButton *>(watched)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (FOk->isEnabled())
+                FOk->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// Forgetting the account removes its state and its password: asked first,
+// with "No" as the answer that Enter and Escape give.
+void TSyncDialog::AskToStop() {
+    TMessageBoxRequest question{
+        windowTitle(),
+        tr("Stop synchronising with %1? Your lists stay here and on the server.").arg(FKeptServer),
+        QMessageBox::Question,
+        QMessageBox::Yes | QMessageBox::No,
+        QMessageBox::No,
+        QMessageBox::No};
+    question.Owner = this;
+    if (ShowMessageBox(question) == QMessageBox::Yes)
+        done(Stopped);
 }
 
 QString TSyncDialog::AddressProblem(const QString &Address) {
@@ -83,6 +125,10 @@ QString TSyncDialog::AddressProblem(const QString &Address) {
 }
 
 void TSyncDialog::SetAccount(const Sync::Account &Account) {
+    const QUrl &server = Account.Server;
+    FKeptServer = server.port() > 0 ? QStringLiteral("%1:%2").arg(server.host()).arg(server.port())
+                                    : server.host();
+    FStop->setEnabled(!FKeptServer.isEmpty());
     FServer->setText(Account.Server.toString());
     FUser->setText(Account.User);
     FPassword->setText(Account.Password);
@@ -105,6 +151,40 @@ void TSyncDialog::SetStatus(const QDateTime &LastSync, const QString &LastError,
     if (!PasswordNote.isEmpty())
         lines << PasswordNote;
     FStatus->setText(lines.join(QLatin1Char('\n')));
+    FitText();
+}
+
+void TSyncDialog::ShowResult(const QString &Text) {
+    FTestResult->setText(Text);
+    FitText();
+}
+
+// A window's layout does not make the window taller for a label that wraps
+// onto more lines, so a longer message would be cut off: the dialog grows
+// until all of it shows, wider too where the screen is too short for it.
+void TSyncDialog::FitText() {
+    if (!isVisible())
+        return; // the first showing sizes the dialog to its texts
+    layout()->activate();
+    const QRect room = screen()->availableGeometry();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const int roomHeight = room.height() - frame.top() - frame.bottom();
+    const int roomWidth = room.width() - frame.left() - frame.right();
+    int w = width();
+    while (heightForWidth(w) > roomHeight && w < roomWidth)
+        w = qMin(roomWidth, w + w / 4);
+    const QSize wanted(w, qMax(height(), heightForWidth(w)));
+    if (wanted == size())
+        return;
+    resize(wanted);
+    // Grown past the screen's edge, it moves back onto the screen.
+    QRect outer = frameGeometry();
+    if (outer.bottom() > room.bottom())
+        outer.moveBottom(room.bottom());
+    if (outer.right() > room.right())
+        outer.moveRight(room.right());
+    outer.moveTopLeft(QPoint(qMax(outer.left(), room.left()), qMax(outer.top(), room.top())));
+    move(outer.topLeft());
 }
 
 QString TSyncDialog::AccountProblem() const {
@@ -119,7 +199,7 @@ QString TSyncDialog::AccountProblem() const {
 
 void TSyncDialog::accept() {
     if (const QString problem = AccountProblem(); !problem.isEmpty()) {
-        FTestResult->setText(problem);
+        ShowResult(problem);
         return;
     }
     QDialog::accept();
@@ -129,11 +209,17 @@ void TSyncDialog::accept() {
 // here unless the dialog has closed meanwhile.
 void TSyncDialog::RunTest() {
     if (const QString problem = AccountProblem(); !problem.isEmpty()) {
-        FTestResult->setText(problem);
+        ShowResult(problem);
         return;
     }
+    // A disabled button hands the focus on to the next one ("Stop
+    // synchronising" in some button orders): it waits on the dialog itself
+    // instead, where Enter still means OK, and comes back to Test after it.
+    FFocusParked = FTestButton->hasFocus();
+    if (FFocusParked)
+        setFocus(Qt::OtherFocusReason);
     FTestButton->setEnabled(false);
-    FTestResult->setText(tr("Testing…"));
+    ShowResult(tr("Testing…"));
     QPointer<TSyncDialog> self(this);
     QThreadPool::globalInstance()->start([self, test = FTest, account = Account()] {
         Sync::Probe probe;
@@ -154,14 +240,16 @@ void TSyncDialog::RunTest() {
 
 void TSyncDialog::ShowTestResult(const Sync::Probe &Probe) {
     FTestButton->setEnabled(true);
+    if (FFocusParked && focusWidget() == this)
+        FTestButton->setFocus(Qt::OtherFocusReason);
+    FFocusParked = false;
     if (!Probe.Ok)
-        FTestResult->setText(tr("Failed: %1").arg(Probe.Error));
+        ShowResult(tr("Failed: %1").arg(Probe.Error));
     else if (Probe.TaskLists == 0)
-        FTestResult->setText(tr("Connected. The account has no task lists yet: "
-                                "Plenwick creates one for each of your lists."));
+        ShowResult(tr("Connected. The account has no task lists yet: "
+                      "Plenwick creates one for each of your lists."));
     else
-        FTestResult->setText(
-            Probe.TaskLists == 1
-                ? tr("Connected. The account has 1 task list.")
-                : tr("Connected. The account has %1 task lists.").arg(Probe.TaskLists));
+        ShowResult(Probe.TaskLists == 1
+                       ? tr("Connected. The account has 1 task list.")
+                       : tr("Connected. The account has %1 task lists.").arg(Probe.TaskLists));
 }

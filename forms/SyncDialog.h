@@ -16,7 +16,7 @@ class QPushButton;
 class TSyncDialog : public QDialog {
     Q_OBJECT
 public:
-    // The dialog's result when the user chose "Stop synchronising".
+    // The dialog's result when the user chose "Stop synchronising" and said yes.
     static constexpr int Stopped = 2;
 
     // The dialog's "Test": Sync::TestAccount, or a test's stand-in.
@@ -38,9 +38,19 @@ public:
     // OK: only with a usable address, a user name and a password.
     void accept() override;
 
+protected:
+    // Enter and Return press OK wherever the focus is: some desktops
+    // (GNOME's and Xfce's button order) let them press the focused button,
+    // and after "Test" that could be "Stop synchronising".
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void RunTest();
     void ShowTestResult(const Sync::Probe &Probe);
+    void AskToStop();
+    // Shows a line under Test; the dialog grows until all of it is seen.
+    void ShowResult(const QString &Text);
+    void FitText();
     // Why the account cannot be used as typed; empty when it can.
     QString AccountProblem() const;
 
@@ -49,6 +59,12 @@ private:
     QLineEdit *FUser;
     QLineEdit *FPassword;
     QPushButton *FTestButton;
+    QPushButton *FOk;
+    QPushButton *FStop;
     QLabel *FTestResult;
     QLabel *FStatus;
+    // The kept account's server, named when asked whether to stop.
+    QString FKeptServer;
+    // The focus waits on the dialog while Test runs.
+    bool FFocusParked = false;
 };

@@ -19,7 +19,7 @@ QWidget *DialogOwner() {
 }
 
 int ExecOwned(QDialog &dialog) {
-    QPointer<QWidget> owner = DialogOwner();
+    QPointer<QWidget> owner = dialog.parentWidget() ? dialog.parentWidget()->window() : DialogOwner();
     const int result = dialog.exec();
     if (owner && owner->isVisible()) {
         owner->raise();
@@ -35,7 +35,8 @@ void SetMessageBoxHook(TMessageBoxHook hook) {
 QMessageBox::StandardButton ShowMessageBox(const TMessageBoxRequest &request) {
     if (Hook())
         return Hook()(request);
-    QMessageBox box(request.Icon, request.Caption, request.Text, request.Buttons, DialogOwner());
+    QMessageBox box(request.Icon, request.Caption, request.Text, request.Buttons,
+                    request.Owner ? request.Owner : DialogOwner());
     box.setDefaultButton(request.DefaultButton);
     box.setEscapeButton(request.EscapeButton);
     return static_cast<QMessageBox::StandardButton>(ExecOwned(box));

@@ -14,8 +14,9 @@ class QWidget;
 QWidget *DialogOwner();
 
 // Runs an owned dialog modally and returns its result; once it has closed,
-// the main window, when on screen, is active again with the focus where it
-// was, so that keys reach it without a click.
+// the window it belongs to (the main window unless it has a parent), when on
+// screen, is active again with the focus where it was, so that keys reach it
+// without a click.
 int ExecOwned(QDialog &dialog);
 
 // A modal message box: caption, text, icon and buttons.
@@ -26,6 +27,8 @@ struct TMessageBoxRequest {
     QMessageBox::StandardButtons Buttons = QMessageBox::Ok;
     QMessageBox::StandardButton DefaultButton = QMessageBox::Ok;
     QMessageBox::StandardButton EscapeButton = QMessageBox::Ok;
+    // The window the box belongs to: the main window when none is given.
+    QWidget *Owner = nullptr;
 };
 
 // Shows the box modally and returns the button that closed it.

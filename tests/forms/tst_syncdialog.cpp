@@ -1,10 +1,17 @@
+#include "Dialogs.h"
 #include "SyncDialog.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QStyleFactory>
 #include <QTest>
+#include <QScreen>
+#include <QThreadPool>
 
 // File > "Synchronise…": which addresses it takes, and what "Test" says.
 class TestSyncDialog : public QObject {
@@ -15,7 +22,12 @@ private slots:
     void okKeepsTheDialogOpenUntilTheAccountIsUsable();
     void testSaysWhatItFound_data();
     void testSaysWhatItFound();
-    void stopHasAResultOfItsOwn();
+    void stopAsksFirst_data();
+    void stopAsksFirst();
+    void enterMeansOk_data();
+    void enterMeansOk();
+    void messagesShowWhole_data();
+    void messagesShowWhole();
 };
 
 namespace {
@@ -29,6 +41,39 @@ void Fill(TSyncDialog &dialog, const QString &server, const QString &user, const
     dialog.findChild<QLineEdit *>(QStringLiteral("User"))->setText(user);
     dialog.findChild<QLineEdit *>(QStringLiteral("Password"))->setText(pw);
 }
+QPushButton *Button(const TSyncDialog &dialog, QDialogButtonBox::StandardButton which) {
+    return dialog.findChild<QDialogButtonBox *>()->button(which);
+}
+const Sync::Account Kept{QUrl(QStringLiteral("https://dav.example.org:8443/dav/")),
+                         QStringLiteral("me"), QStringLiteral("pw")};
+
+// The order of a dialog's buttons that the desktop's platform theme picks.
+class ButtonOrder : public QProxyStyle {
+public:
+    explicit ButtonOrder(int layout)
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), FLayout(layout) {}
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *data) const override {
+        if (hint == SH_DialogButtonLayout)
+            return FLayout;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+
+private:
+    int FLayout;
+};
+
+// Message boxes answered with a given button and recorded instead of shown.
+struct Answers {
+    explicit Answers(QMessageBox::StandardButton answer) {
+        SetMessageBoxHook([this, answer](const TMessageBoxRequest &request) {
+            asked.push_back(request);
+            return answer;
+        });
+    }
+    ~Answers() { SetMessageBoxHook({}); }
+    std::vector<TMessageBoxRequest> asked;
+};
 } // namespace
 
 void TestSyncDialog::addresses_data() {
@@ -132,18 +177,140 @@ void TestSyncDialog::testSaysWhatItFound() {
     QCOMPARE(tested.Password, QStringLiteral("pw"));
 }
 
-void TestSyncDialog::stopHasAResultOfItsOwn() {
+void TestSyncDialog::stopAsksFirst_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("yes: the account is forgotten") << int(QMessageBox::Yes) << true;
+    QTest::newRow("no: the dialog stays open") << int(QMessageBox::No) << false;
+}
+
+// "Stop synchronising" forgets the account, so it is asked first, naming
+// the server; Enter and Escape say no.
+void TestSyncDialog::stopAsksFirst() {
+    QFETCH(int, answer);
+    QFETCH(bool, stopped);
+    Answers answers{QMessageBox::StandardButton(answer)};
     TSyncDialog dialog({});
-    dialog.SetAccount({QUrl(QStringLiteral("https://dav.example.org/")), QStringLiteral("me"),
-                       QStringLiteral("pw")});
+    auto *stop = dialog.findChild<QPushButton *>(QStringLiteral("Stop"));
+    QVERIFY2(!stop->isEnabled(), "nothing to stop without an account");
+    dialog.SetAccount(Kept);
     dialog.SetStatus(QDateTime(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC),
                      QStringLiteral("Host not found"), {});
     QVERIFY(Text(dialog, "Status").contains(QLatin1String("Last error: Host not found")));
     QVERIFY(Text(dialog, "Status").contains(QLatin1String("Last synchronised")));
     dialog.show();
-    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("Stop")), Qt::LeftButton);
+    // The question is about the kept account, whatever was typed since.
+    Fill(dialog, QStringLiteral("https://other.example.org/"), QStringLiteral("you"), {});
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QCOMPARE(answers.asked.size(), size_t(1));
+    const TMessageBoxRequest &question = answers.asked.front();
+    QCOMPARE(question.Text, QStringLiteral("Stop synchronising with dav.example.org:8443? Your "
+                                           "lists stay here and on the server."));
+    QCOMPARE(question.DefaultButton, QMessageBox::No);
+    QCOMPARE(question.EscapeButton, QMessageBox::No);
+    QCOMPARE(question.Owner, static_cast<QWidget *>(&dialog));
+    QCOMPARE(dialog.isVisible(), !stopped);
+    if (stopped)
+        QCOMPARE(dialog.result(), TSyncDialog::Stopped);
+}
+
+void TestSyncDialog::enterMeansOk_data() {
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QString>("focus");
+    const std::pair<const char *, int> orders[] = {{"generic", QDialogButtonBox::WinLayout},
+                                                   {"KDE", QDialogButtonBox::KdeLayout},
+                                                   {"GNOME", QDialogButtonBox::GnomeLayout}};
+    for (const auto &[name, layout] : orders)
+        for (const char *focus : {"after Test", "while Test runs", "Stop", "Cancel", "Password"})
+            QTest::addRow("%s order, %s", name, focus) << layout << QString::fromLatin1(focus);
+}
+
+// Enter in the dialog is OK wherever the focus is, in every button order:
+// the account is kept, and never stopped. After a test the focus is on
+// Test again.
+void TestSyncDialog::enterMeansOk() {
+    QFETCH(int, layout);
+    QFETCH(QString, focus);
+    QApplication::setStyle(new ButtonOrder(layout));
+    Answers answers(QMessageBox::Yes);
+    QSemaphore testing;
+    TSyncDialog dialog([&](const Sync::Account &) {
+        testing.acquire();
+        return Sync::Probe{true, {}, 2};
+    });
+    dialog.SetAccount(Kept);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QPushButton *ok = Button(dialog, QDialogButtonBox::Ok);
+    QPushButton *cancel = Button(dialog, QDialogButtonBox::Cancel);
+    // The order asked for is the one shown.
+    QCOMPARE(ok->x() > cancel->x(), layout == QDialogButtonBox::GnomeLayout);
+    auto *test = dialog.findChild<QPushButton *>(QStringLiteral("Test"));
+    if (focus.contains(QLatin1String("Test"))) {
+        QTest::mouseClick(test, Qt::LeftButton);
+        QVERIFY(!test->isEnabled());
+        QVERIFY(QApplication::focusWidget() != dialog.findChild<QPushButton *>(QStringLiteral("Stop")));
+        if (focus == QLatin1String("after Test")) {
+            testing.release();
+            QTRY_VERIFY(Text(dialog, "TestResult").contains(QLatin1String("2 task lists")));
+            QCOMPARE(QApplication::focusWidget(), test);
+        }
+    } else {
+        QWidget *target =
+            focus == QLatin1String("Cancel") ? cancel : dialog.findChild<QWidget *>(focus);
+        target->setFocus();
+    }
+    QWidget *focused = QApplication::focusWidget() ? QApplication::focusWidget() : &dialog;
+    QTest::keyClick(focused, Qt::Key_Return);
+    testing.release();
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(dialog.result(), TSyncDialog::Stopped);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(answers.asked.empty());
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::setStyle(QStringLiteral("Fusion"));
+}
+
+void TestSyncDialog::messagesShowWhole_data() {
+    QTest::addColumn<int>("points");
+    QTest::addColumn<QString>("server");
+    QTest::newRow("refused address, default font") << 0 << "http://192.168.1.20:5232/";
+    QTest::newRow("refused address, 16 pt") << 16 << "http://192.168.1.20:5232/";
+    QTest::newRow("a long failure, 16 pt") << 16 << "https://dav.example.org/";
+}
+
+// A message under Test is seen whole: the dialog grows for it.
+void TestSyncDialog::messagesShowWhole() {
+    QFETCH(int, points);
+    QFETCH(QString, server);
+    const QString failure = QStringLiteral(
+        "The secure connection to dav.example.org failed: The certificate is self-signed, and "
+        "untrusted. If you run this server yourself, add its certificate to the system's "
+        "trusted certificates; otherwise ask whoever runs it.");
+    TSyncDialog dialog([&](const Sync::Account &) { return Sync::Probe{false, failure, 0}; });
+    if (points > 0) {
+        QFont font = dialog.font();
+        font.setPointSize(points);
+        dialog.setFont(font);
+    }
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QSize before = dialog.size();
+    Fill(dialog, server, QStringLiteral("me"), QStringLiteral("pw"));
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("Test")), Qt::LeftButton);
+    auto *result = dialog.findChild<QLabel *>(QStringLiteral("TestResult"));
+    QTRY_VERIFY(!result->text().contains(QLatin1String("Testing")));
+    QVERIFY(result->text().size() > 100);
+    QVERIFY(dialog.height() > before.height());
+    QVERIFY2(result->height() >= result->heightForWidth(result->width()),
+             qPrintable(QStringLiteral("%1 high, needs %2")
+                            .arg(result->height())
+                            .arg(result->heightForWidth(result->width()))));
+    QVERIFY2(dialog.screen()->availableGeometry().contains(dialog.geometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(dialog.x())
+                            .arg(dialog.y())
+                            .arg(dialog.width())
+                            .arg(dialog.height())));
 }
 
 QTEST_MAIN(TestSyncDialog)

@@ -406,6 +406,12 @@ void TestSyncWindow::stopSynchronisingForgetsTheAccount() {
     AccountSetUp account;
     FormFixture f(account.home.path());
     SyncedAB(f);
+    // The dialog asks before it forgets the account: the answer is yes.
+    QStringList asked;
+    SetMessageBoxHook([&](const TMessageBoxRequest &request) {
+        asked << request.Text;
+        return QMessageBox::Yes;
+    });
     QTimer poll;
     connect(&poll, &QTimer::timeout, [] {
         if (QWidget *modal = QApplication::activeModalWidget())
@@ -415,6 +421,8 @@ void TestSyncWindow::stopSynchronisingForgetsTheAccount() {
     poll.start(20);
     f.form->Synchronise1->Click();
     poll.stop();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.front().startsWith(QLatin1String("Stop synchronising with ")));
     QVERIFY(!f.form->SyncScheduler());
     QVERIFY(!QFile::exists(Sync::StateFilePath()));
     const int runs = Stand->Started;
