@@ -277,6 +277,7 @@ void TForm1::Add1Click(TObject *) {
 }
 
 void TForm1::DeleteItem1Click(TObject *) {
+    AcceptOpenEdits();
     if (ListView1->SelCount() != 1)
         return;
     const int row = ListView1->Selected()->Index();
@@ -333,13 +334,22 @@ void TForm1::listview2EditCancelled(TObject *, TListItem *Item) {
 
 // Closing the window takes the focus from an open editor, and an editor that
 // loses the focus is accepted: so it is before the lists are saved, with the
-// same handlers, whichever way the program ends.
+// same handlers, whichever way the program ends, and before a deletion, so
+// that undoing it brings back what was typed. A new task with nothing typed
+// yet is dropped, as Escape drops it: nobody meant to add an empty task.
 void TForm1::AcceptOpenEdits() {
     ListView1->AcceptOpenEdit();
-    listview2->AcceptOpenEdit();
+    const TListItem *list = ListView1->Items()->Item(CurrentList);
+    const TListItem *row = listview2->EditedItem();
+    const bool newTask = row && (!list || row->Index() >= list->SubItems().Count());
+    if (newTask && listview2->EditText().isEmpty())
+        listview2->CancelOpenEdit();
+    else
+        listview2->AcceptOpenEdit();
 }
 
 void TForm1::DeleteTask1Click(TObject *) {
+    AcceptOpenEdits();
     const TListItem *selected = listview2->Selected();
     TListItem *list = ListView1->Items()->Item(CurrentList);
     if (!selected || !list)

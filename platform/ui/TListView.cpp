@@ -189,6 +189,20 @@ void TListView::AcceptOpenEdit() {
     closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+void TListView::CancelOpenEdit() {
+    if (QWidget *editor = FEditing.isValid() ? indexWidget(FEditing) : nullptr)
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+TListItem *TListView::EditedItem() const {
+    return IsEditing() ? FItems->Item(FEditing.row()) : nullptr;
+}
+
+QString TListView::EditText() const {
+    const auto *editor = qobject_cast<QLineEdit *>(FEditing.isValid() ? indexWidget(FEditing) : nullptr);
+    return editor ? editor->text() : QString();
+}
+
 bool TListView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) {
     const bool started = QTableView::edit(index, trigger, event);
     if (started)

@@ -67,8 +67,14 @@ public:
     // Accepts an open in-place edit as the editor losing the focus does;
     // nothing when no edit is open.
     void AcceptOpenEdit();
+    // Closes an open in-place edit as Escape does; nothing when none is open.
+    void CancelOpenEdit();
     // An in-place editor is open on a row.
     bool IsEditing() const;
+    // The row being edited and the text in its editor; nullptr and empty
+    // when no edit is open.
+    TListItem *EditedItem() const;
+    QString EditText() const;
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;

@@ -19,6 +19,7 @@ enum class Edit { NewTask, NewList, RenamedList, ChangedTask };
 void TestClosing::openEditIsKeptAtTheClose_data() {
     QTest::addColumn<Way>("way");
     QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("lists");
     QTest::addColumn<QStringList>("tasks");
     const struct {
@@ -29,20 +30,27 @@ void TestClosing::openEditIsKeptAtTheClose_data() {
                 {"close button", Way::CloseButton},
                 {"end of the session", Way::SessionEnd}};
     for (const auto &w : ways) {
-        QTest::addRow("%s, new task", w.name)
-            << w.way << Edit::NewTask << QStringList{"Home"} << QStringList{"a", "typed"};
-        QTest::addRow("%s, new list", w.name)
-            << w.way << Edit::NewList << QStringList{"Home", "typed"} << QStringList{"a"};
-        QTest::addRow("%s, renamed list", w.name)
-            << w.way << Edit::RenamedList << QStringList{"typed"} << QStringList{"a"};
-        QTest::addRow("%s, changed task", w.name)
-            << w.way << Edit::ChangedTask << QStringList{"Home"} << QStringList{"typed"};
+        QTest::addRow("%s, new task", w.name) << w.way << Edit::NewTask << "typed"
+                                              << QStringList{"Home"} << QStringList{"a", "typed"};
+        // As Escape would: nobody meant to add an empty task.
+        QTest::addRow("%s, new task with nothing typed", w.name)
+            << w.way << Edit::NewTask << "" << QStringList{"Home"} << QStringList{"a"};
+        QTest::addRow("%s, new list", w.name) << w.way << Edit::NewList << "typed"
+                                              << QStringList{"Home", "typed"} << QStringList{"a"};
+        QTest::addRow("%s, renamed list", w.name) << w.way << Edit::RenamedList << "typed"
+                                                  << QStringList{"typed"} << QStringList{"a"};
+        QTest::addRow("%s, changed task", w.name) << w.way << Edit::ChangedTask << "typed"
+                                                  << QStringList{"Home"} << QStringList{"typed"};
+        // A task emptied on purpose is kept empty.
+        QTest::addRow("%s, task emptied", w.name)
+            << w.way << Edit::ChangedTask << "" << QStringList{"Home"} << QStringList{""};
     }
 }
 
 void TestClosing::openEditIsKeptAtTheClose() {
     QFETCH(Way, way);
     QFETCH(Edit, edit);
+    QFETCH(QString, typed);
     QFETCH(QStringList, lists);
     QFETCH(QStringList, tasks);
     QTemporaryDir home;
@@ -67,7 +75,9 @@ void TestClosing::openEditIsKeptAtTheClose() {
         QLineEdit *editor = f.editor();
         QVERIFY(editor);
         editor->selectAll();
-        QTest::keyClicks(editor, QStringLiteral("typed"));
+        if (typed.isEmpty())
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, typed);
         // Typed but neither accepted nor cancelled.
         QVERIFY(editor->isVisible());
         switch (way) {

@@ -10,6 +10,8 @@ private slots:
     void aListComesBackToItsSortedPlace();
     void aTaskFollowsItsRenamedList();
     void ctrlZInAnOpenEditorUndoesTyping();
+    void deletingAcceptsTheOpenEditFirst_data();
+    void deletingAcceptsTheOpenEditFirst();
 };
 
 namespace {
@@ -177,6 +179,62 @@ void TestUndo::ctrlZInAnOpenEditorUndoesTyping() {
     // Once the editor is closed, Ctrl+Z brings B back.
     f.ctrl(Qt::Key_Z);
     QCOMPARE(f.lists(), (QStringList{"A", "B", "C", "D"}));
+}
+
+void TestUndo::deletingAcceptsTheOpenEditFirst_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<QString>("undone");
+    const QString renamedA = QStringLiteral("A (x): a1, a2, a3 | B: b1 | C:");
+    const QString changedA2 = QStringLiteral("A: a1, a2 (x), a3 | B: b1 | C:");
+    QTest::newRow("list renamed, Ctrl+D") << "list" << "Ctrl+D" << "B: b1 | C:" << renamedA;
+    QTest::newRow("list renamed, the pane's menu")
+        << "list" << "DeleteItem1" << "B: b1 | C:" << renamedA;
+    QTest::newRow("task changed, Ctrl+E")
+        << "task" << "Ctrl+E" << "A: a1, a3 | B: b1 | C:" << changedA2;
+    QTest::newRow("task changed, the pane's menu")
+        << "task" << "DeleteTask1" << "A: a1, a3 | B: b1 | C:" << changedA2;
+    QTest::newRow("task changed, Ctrl+D deletes its list")
+        << "task" << "Ctrl+D" << "B: b1 | C:" << changedA2;
+    QTest::newRow("new task typed, Ctrl+E")
+        << "new task" << "Ctrl+E" << "A: a1, a2, a3 | B: b1 | C:"
+        << "A: a1, a2, a3, (x) | B: b1 | C:";
+}
+
+// A deletion while an edit is open takes what was typed first, as a click
+// elsewhere would, so that Ctrl+Z brings it back with the rest.
+void TestUndo::deletingAcceptsTheOpenEditFirst() {
+    QFETCH(QString, edit);
+    QFETCH(QString, command);
+    QFETCH(QString, deleted);
+    QFETCH(QString, undone);
+    FormFixture f;
+    ThreeLists(f);
+    if (edit == QLatin1String("list")) {
+        f.form->ListView1->setFocus();
+        f.form->ListView1->selectRow(0);
+        QTest::keyClick(f.form->ListView1, Qt::Key_F2);
+    } else if (edit == QLatin1String("task")) {
+        f.form->listview2->setFocus();
+        f.form->listview2->selectRow(1);
+        QTest::keyClick(f.form->listview2, Qt::Key_F2);
+    } else {
+        f.ctrl(Qt::Key_T);
+    }
+    QLineEdit *editor = f.editor();
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClicks(editor, edit == QLatin1String("new task") ? "(x)" : " (x)");
+    if (command.startsWith(QLatin1String("Ctrl+")))
+        QTest::keyClick(editor, command == QLatin1String("Ctrl+D") ? Qt::Key_D : Qt::Key_E,
+                        Qt::ControlModifier);
+    else
+        f.action(qPrintable(command))->trigger();
+    QCOMPARE(Model(f), deleted);
+    QVERIFY(!f.form->ListView1->IsEditing() && !f.form->listview2->IsEditing());
+    f.ctrl(Qt::Key_Z);
+    QCOMPARE(Model(f), undone);
 }
 
 QTEST_MAIN(TestUndo)
