@@ -545,6 +545,7 @@ void TForm1::TRAY1LeftDblClick(TObject *, std::uint16_t, std::uint16_t) {
     Application->Restore();
     TRAY1->SetVisible(false);
     Application->HideWindow();
+    BringOpenDialogForward();
 }
 
 void TForm1::BringBack() {
@@ -556,7 +557,8 @@ void TForm1::BringBack() {
         Application->HideWindow();
     }
     raise();
-    activateWindow();
+    if (!BringOpenDialogForward())
+        activateWindow();
 }
 
 // The window came back from a minimise through its taskbar entry (the tray

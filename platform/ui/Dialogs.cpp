@@ -3,6 +3,7 @@
 #include "TApplication.h"
 #include "TForm.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QPointer>
@@ -26,6 +27,16 @@ int ExecOwned(QDialog &dialog) {
         owner->activateWindow();
     }
     return result;
+}
+
+bool BringOpenDialogForward() {
+    QWidget *open = QApplication::activeModalWidget();
+    if (!open)
+        return false;
+    open->setWindowState(open->windowState() & ~Qt::WindowMinimized);
+    open->raise();
+    open->activateWindow();
+    return true;
 }
 
 void SetMessageBoxHook(TMessageBoxHook hook) {

@@ -19,6 +19,11 @@ QWidget *DialogOwner();
 // without a click.
 int ExecOwned(QDialog &dialog);
 
+// When the main window comes back, a dialog still open for it comes back in
+// front of it with the focus, or the window would take no input with nothing
+// in sight to say why. Returns false when no dialog is open.
+bool BringOpenDialogForward();
+
 // A modal message box: caption, text, icon and buttons.
 struct TMessageBoxRequest {
     QString Caption;

@@ -12,6 +12,9 @@
 TDialog::TDialog(QWidget *parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
+    // Modal for the whole program it would block the tray icon's window too:
+    // a box opened from the tray could then never be asked for again.
+    setWindowModality(Qt::WindowModal);
 }
 
 int TDialog::ShowModal() {
@@ -49,6 +52,27 @@ void TDialog::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     if (QWindow *window = windowHandle())
         window->installEventFilter(this);
+}
+
+// Some window managers offer to minimise or maximise any dialog (openbox
+// does, and minimises the window it belongs to with it): a modal box out of
+// sight would leave that window taking no input, so it comes back as it was.
+void TDialog::changeEvent(QEvent *event) {
+    QDialog::changeEvent(event);
+    constexpr Qt::WindowStates odd =
+        Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (event->type() != QEvent::WindowStateChange || !isVisible() || !(windowState() & odd))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, odd] {
+            if (!isVisible() || !(windowState() & odd))
+                return;
+            setWindowState(windowState() & ~odd);
+            raise();
+            activateWindow();
+        },
+        Qt::QueuedConnection);
 }
 
 // Once framed, a box being centred for the first time is centred again if

@@ -6,7 +6,9 @@
 
 // A fixed-size dialog form that is shown modally. The first showing in a run
 // centres its outer frame on the screen of the program's active window; later showings
-// put it back where the user left it.
+// put it back where the user left it. It is modal for the window it belongs
+// to, not for the whole program, so that the tray icon stays usable while it
+// is open, and it is never minimised or maximised.
 class TDialog : public QDialog {
     Q_OBJECT
 public:
@@ -18,6 +20,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Esc closes a dialog only through a cancel button, and this has none.
     void keyPressEvent(QKeyEvent *event) override;

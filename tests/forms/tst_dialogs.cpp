@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -113,6 +114,87 @@ private slots:
         QVERIFY(!quit);
         QVERIFY(!Form1->isVisible());
         QVERIFY(Form1->TRAY1->Visible());
+    }
+
+    void aboutStaysInSight_data() {
+        QTest::addColumn<int>("state");
+        QTest::newRow("minimised") << int(Qt::WindowMinimized);
+        QTest::newRow("maximised") << int(Qt::WindowMaximized);
+    }
+
+    // The About box offers neither minimise nor maximise, and one that a
+    // window manager does anyway is undone.
+    void aboutStaysInSight() {
+        QFETCH(int, state);
+        const Qt::WindowFlags flags = ovandleabout->windowFlags();
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(ovandleabout->minimumSize(), ovandleabout->maximumSize());
+        ovandleabout->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ovandleabout));
+        const QRect shown = ovandleabout->geometry();
+        ovandleabout->setWindowState(Qt::WindowState(state));
+        QTRY_COMPARE(ovandleabout->windowState(), Qt::WindowNoState);
+        QVERIFY(ovandleabout->isVisible());
+        QTRY_COMPARE(ovandleabout->geometry(), shown);
+        ovandleabout->hide();
+    }
+
+    // About opened from the tray leaves the tray icon usable (its window is
+    // not the main window's): choosing About there again opens no second box
+    // but says why, as the program's errors are said.
+    void aboutFromTheTrayLeavesTheTrayUsable() {
+        TWMSysCommand message;
+        message.CmdType = SC_MINIMIZE;
+        Form1->WMSyscommand(message);
+        std::vector<TMessageBoxRequest> shown;
+        SetMessageBoxHook([&](const TMessageBoxRequest &request) {
+            shown.push_back(request);
+            return request.DefaultButton;
+        });
+        // A top-level window of the program's own beside the main window,
+        // as the tray icon's is.
+        QPushButton trayWindow(QStringLiteral("tray"));
+        int trayClicks = 0;
+        connect(&trayWindow, &QPushButton::clicked, [&] { ++trayClicks; });
+        trayWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&trayWindow));
+        int boxes = 0;
+        QTimer::singleShot(0, [&] {
+            // Through the window, as the window system delivers it.
+            QTest::mouseClick(trayWindow.windowHandle(), Qt::LeftButton, {},
+                              trayWindow.rect().center());
+            Form1->About1->Action()->trigger();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                boxes += w->isVisible() && qobject_cast<Tovandleabout *>(w) ? 1 : 0;
+            ovandleabout->reject();
+        });
+        Form1->About1->Action()->trigger();
+        SetMessageBoxHook({});
+        QCOMPARE(trayClicks, 1);
+        QCOMPARE(boxes, 1);
+        QCOMPARE(shown.size(), size_t(1));
+        QCOMPARE(shown[0].Text, QStringLiteral("Cannot make a visible window modal."));
+        QCOMPARE(shown[0].Icon, QMessageBox::Critical);
+    }
+
+    // Another start while About is open brings the window back with About
+    // in front of it, where the keys go.
+    void bringBackShowsTheOpenAbout() {
+        TWMSysCommand message;
+        message.CmdType = SC_MINIMIZE;
+        Form1->WMSyscommand(message);
+        bool aboutActive = false;
+        bool windowBack = false;
+        QTimer::singleShot(0, [&] {
+            Form1->BringBack();
+            windowBack = Form1->isVisible();
+            aboutActive = QTest::qWaitFor(
+                [] { return QApplication::activeWindow() == ovandleabout; });
+            ovandleabout->reject();
+        });
+        Form1->About1->Action()->trigger();
+        QVERIFY(windowBack);
+        QVERIFY(aboutActive);
     }
 };
 
