@@ -113,7 +113,8 @@ public:
     // the import for a window that runs. Path is best absolute.
     QString ImportLists(const QString &Path);
 
-    // Against the right edge of the primary screen, 28 pixels above its foot.
+    // Against the right edge of the primary screen, 28 pixels above its foot,
+    // and within the screen.
     void PlaceAtScreenCorner();
     // The program is asked to end from outside: save what changed, then end.
     void EndSession();

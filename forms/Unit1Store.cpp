@@ -82,19 +82,26 @@ void ShowStoreMessage(const QString &text) {
 }
 } // namespace
 
+// A window taller or wider than the screen is made to fit it, as far as its
+// limits allow, and never starts above or left of it: its title bar stays
+// within reach (a store saved at a smaller scale can hold such a size).
 void TForm1::PlaceAtScreenCorner() {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    SetLeft(screen.width() - Width());
-    SetTop(screen.height() - Height() - 28);
+    const QSize size(qMin(Width(), screen.width()), qMin(Height(), screen.height() - 28));
+    SetBounds(Left(), Top(), size.width(), size.height());
+    SetBounds(qMax(screen.left(), screen.left() + screen.width() - Width()),
+              qMax(screen.top(), screen.top() + screen.height() - Height() - 28), Width(),
+              Height());
 }
 
-// Some part of the title bar must be on a screen, or the user could not
-// reach the window to move it back.
+// The whole height of the title bar, and enough of its width to grab it, must
+// be on a screen, or the user could not reach the window to move it back.
 bool TForm1::TitleBarOnScreen() const {
     const int titleHeight = qMax(20, frameGeometry().height() - geometry().height());
     const QRect titleBar(Left(), Top(), Width(), titleHeight);
     for (const QScreen *screen : QGuiApplication::screens()) {
-        if (screen->geometry().intersects(titleBar))
+        const QRect shown = screen->geometry().intersected(titleBar);
+        if (shown.height() == titleHeight && shown.width() >= qMin(Width(), 40))
             return true;
     }
     return false;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QHideEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
@@ -14,6 +15,14 @@
 
 TForm::TForm(QWidget *parent) : QMainWindow(parent) {
     FBounds = QRect(0, 0, width(), height());
+    FNormalBounds = FBounds;
+    FNormalTimer = new QTimer(this);
+    FNormalTimer->setSingleShot(true);
+    FNormalTimer->setInterval(250);
+    connect(FNormalTimer, &QTimer::timeout, this, [this] {
+        if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            FNormalBounds = FNormalCandidate;
+    });
 }
 
 TForm::~TForm() {
@@ -52,6 +61,8 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     };
     const auto size = [](int value) { return std::clamp(value, 0, QWIDGETSIZE_MAX); };
     FBounds = QRect(QPoint(edge(left), edge(top)), ClampedSize(QSize(size(width), size(height))));
+    FNormalBounds = FBounds;
+    FNormalTimer->stop();
     FSettleTries = SettleTries;
     ApplyBounds();
 }
@@ -67,6 +78,8 @@ void TForm::SetConstraints(const TSizeConstraints &constraints) {
 // asked to, its geometry says nothing about the bounds: they are the ones
 // asked for.
 QRect TForm::Bounds() const {
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return FNormalBounds;
     return isVisible() && FSettleTries == 0 ? frameGeometry() : FBounds;
 }
 
@@ -133,8 +146,30 @@ void TForm::TrackFrame(bool reported) {
             ApplyBounds();
         }
     }
+    NoteNormalBounds();
     if (isVisible() && OnBoundsChanged)
         Dispatch([this] { OnBoundsChanged(this); });
+}
+
+void TForm::NoteNormalBounds() {
+    if (!isVisible() || FSettleTries > 0 ||
+        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        return;
+    FNormalCandidate = frameGeometry();
+    FNormalTimer->start();
+}
+
+// The window has no maximise, but a window manager may maximise it anyway
+// (openbox ignores the request to offer none): it is put back at once where
+// it was, so that neither the screen nor the store sees odd bounds.
+void TForm::LeaveMaximized() {
+    constexpr Qt::WindowStates large = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (!isVisible() || !(windowState() & large))
+        return;
+    FNormalTimer->stop();
+    const QRect normal = FNormalBounds;
+    setWindowState(windowState() & ~large);
+    SetBounds(normal.left(), normal.top(), normal.width(), normal.height());
 }
 
 // The native window is kept and the window manager moves it in or out of
@@ -214,7 +249,8 @@ void TForm::hideEvent(QHideEvent *event) {
     // Shown again, the window comes back where it was; one not yet placed
     // as asked keeps the bounds asked for.
     if (FSettleTries == 0)
-        FBounds = frameGeometry();
+        FBounds = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen) ? FNormalBounds
+                                                                                : frameGeometry();
     QMainWindow::hideEvent(event);
 }
 
@@ -312,6 +348,11 @@ void TForm::changeEvent(QEvent *event) {
     if (event->type() != QEvent::WindowStateChange || !isVisible())
         return;
     const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        FNormalTimer->stop();
+        if (!(windowFlags() & Qt::WindowMaximizeButtonHint))
+            QMetaObject::invokeMethod(this, &TForm::LeaveMaximized, Qt::QueuedConnection);
+    }
     const bool was = change->oldState() & Qt::WindowMinimized;
     const bool now = windowState() & Qt::WindowMinimized;
     const bool main = IsMainForm();

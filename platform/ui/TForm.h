@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QWindow>
 
+class QTimer;
+
 #include "Windows.h"
 
 #include <functional>
@@ -52,7 +54,8 @@ public:
     int Width() const { return Bounds().width(); }
     int Height() const { return Bounds().height(); }
     // The outer rectangle: where the window is while shown, else where it
-    // will be shown.
+    // will be shown. A window is never kept maximised or full screen (see
+    // changeEvent): meanwhile its bounds are those it had before.
     QRect Bounds() const;
     void SetLeft(int value);
     void SetTop(int value);
@@ -125,8 +128,17 @@ private:
     void WatchNativeWindow();
     void SendWindowStates();
     void CheckMinimizeAllowed();
+    void NoteNormalBounds();
+    void LeaveMaximized();
 
     QRect FBounds;
+    // The bounds a maximise is undone to: the last ones the window kept for
+    // a moment in its normal state (a window manager reports the maximised
+    // size before or after the maximised state, so a report is taken only
+    // once no state change followed it).
+    QRect FNormalBounds;
+    QRect FNormalCandidate;
+    QTimer *FNormalTimer = nullptr;
     QMargins FFrame;
     // How many more times the bounds are asked for while the window manager
     // has not yet placed the shown window as asked; 0 once it has.

@@ -19,6 +19,8 @@ private slots:
     void windowSettings();
     void boundsAreClampedToConstraints_data();
     void boundsAreClampedToConstraints();
+    void maximiseIsUndone_data();
+    void maximiseIsUndone();
     void activationRunsOnce();
     void splitterDrag_data();
     void splitterDrag();
@@ -221,6 +223,39 @@ void TestMainWindow::boundsAreClampedToConstraints() {
     f.form->SetHeight(requested.height());
     QCOMPARE(QRect(f.form->Left(), f.form->Top(), f.form->Width(), f.form->Height()), applied);
     QTRY_COMPARE(f.form->frameGeometry(), applied);
+}
+
+void TestMainWindow::maximiseIsUndone_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("onTop");
+    QTest::newRow("maximised, on top") << int(Qt::WindowMaximized) << true;
+    QTest::newRow("maximised, not on top") << int(Qt::WindowMaximized) << false;
+    QTest::newRow("full screen") << int(Qt::WindowFullScreen) << true;
+}
+
+// The window offers no maximise; one the window manager does anyway is
+// undone, back to the same bounds, and those are what is saved.
+void TestMainWindow::maximiseIsUndone() {
+    QFETCH(int, state);
+    QFETCH(bool, onTop);
+    QTemporaryDir home;
+    const QRect bounds(150, 60, 250, 420);
+    {
+        FormFixture f(home.path());
+        QVERIFY(!(f.form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        if (!onTop)
+            f.action("StayOnTop1")->trigger();
+        f.form->SetBounds(bounds.left(), bounds.top(), bounds.width(), bounds.height());
+        QTRY_COMPARE(f.form->frameGeometry(), bounds);
+        f.form->setWindowState(Qt::WindowState(state));
+        QCOMPARE(f.form->Bounds(), bounds);
+        QTRY_VERIFY(!(f.form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)));
+        QTRY_COMPARE(f.form->frameGeometry(), bounds);
+        QCOMPARE(f.form->Bounds(), bounds);
+        f.form->Close();
+    }
+    FormFixture again(home.path());
+    QCOMPARE(again.form->Bounds(), bounds);
 }
 
 void TestMainWindow::activationRunsOnce() {

@@ -26,10 +26,16 @@ QByteArray List(int i, const QByteArray &values) {
            "\n";
 }
 
-// The window against the right edge of the screen, 28 pixels above its foot.
+// The window against the right edge of the screen, 28 pixels above its foot;
+// one larger than the screen made to fit it (as far as the window's minimum
+// size of 200 by 350 allows), its title bar on the screen.
 QRect Corner(QSize size) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    return {QPoint(screen.width() - size.width(), screen.height() - size.height() - 28), size};
+    size = QSize(qMax(200, qMin(size.width(), screen.width())),
+                 qMax(350, qMin(size.height(), screen.height() - 28)));
+    return {QPoint(qMax(0, screen.width() - size.width()),
+                   qMax(0, screen.height() - size.height() - 28)),
+            size};
 }
 } // namespace
 
@@ -91,6 +97,20 @@ void TestStoreLoad::unreachableBoundsGoToTheCorner_data() {
         << Dword("Left", 0x7fffffff) + Dword("Top", 0x80000000) + Dword("Width", 0x7fffffff) +
                Dword("Height", 0x7fffffff)
         << QSize(600, 600) << QString();
+    // The title bar must be on the screen, not only some part of it.
+    QTest::newRow("title bar partly above the screen")
+        << Dword("Left", 100) + Dword("Top", 0xfffffff6) + Dword("Width", 203) +
+               Dword("Height", 412)
+        << QSize(203, 412) << QString();
+    QTest::newRow("title bar all but a corner off the left")
+        << Dword("Left", 0xffffff47) + Dword("Top", 50) + Dword("Width", 203) +
+               Dword("Height", 412)
+        << QSize(203, 412) << QString();
+    // Saved at a smaller scale (or on a larger screen), the window is larger
+    // than the screen: in the corner it must still start on the screen.
+    QTest::newRow("larger than the screen, off it")
+        << Dword("Left", 5000) + Dword("Top", 206) + Dword("Width", 590) + Dword("Height", 566)
+        << QSize(590, 566) << QString();
     // The load stops at the missing width: the left edge read before it
     // must not leave the window out of reach.
     QTest::newRow("far left, then no width") << Dword("Left", 0x7fffffff) + Dword("Top", 50)
