@@ -281,7 +281,9 @@ void TForm1::DeleteItem1Click(TObject *) {
     if (ListView1->SelCount() != 1)
         return;
     const int row = ListView1->Selected()->Index();
-    FDeletions.push_back({ListView1->Items()->Take(row), nullptr, row, {}});
+    const TListItem *list = ListView1->Selected();
+    const quint64 id = RecordDeletion(list->Caption(), list->SubItems().List(), std::nullopt);
+    FDeletions.push_back({ListView1->Items()->Take(row), nullptr, row, {}, id});
     listview2->Items()->Clear();
     CurrentList = -1;
     StoreChanged();
@@ -359,7 +361,7 @@ void TForm1::DeleteTask1Click(TObject *) {
     const AnsiString task = list->SubItems().Strings(row);
     list->SubItems().Delete(row);
     listview2->Items()->Delete(row);
-    FDeletions.push_back({nullptr, list, row, task});
+    FDeletions.push_back({nullptr, list, row, task, RecordDeletion(list->Caption(), {}, task)});
     StoreChanged();
 }
 

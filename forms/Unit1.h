@@ -185,6 +185,8 @@ private:
         TListItem *Owner = nullptr;
         int Index = 0;
         AnsiString Task;
+        // The sync's record of it (Sync::Deletion::Id); 0 without an account.
+        quint64 SyncId = 0;
     };
 
     // What a load found that the panes do not show as the file has it. Each
@@ -241,6 +243,10 @@ private:
     void SyncStatusChanged();
     QString SyncPasswordNote() const;
     QString SyncPasswordKey() const;
+    quint64 RecordDeletion(const AnsiString &List, const QList<AnsiString> &Tasks,
+                           const std::optional<AnsiString> &Task);
+    void ForgetDeletion(quint64 Id, const AnsiString &List);
+    void KeepSyncState();
     void ApplicationRestore(TObject *Sender);
     TMenuItem *Item(const char *name, const QString &caption, const QKeySequence &shortCut = {});
 
@@ -288,6 +294,10 @@ private:
     // store. Numbered so that a save's outcome clears only its own.
     std::optional<Sync::SyncState> FStateToWrite;
     quint64 FStateGeneration = 0;
+    // The last Id given to a deletion, and the tasks syncs completed for the
+    // person's deletions of this run, by Id: Ctrl+Z reopens those.
+    quint64 FLastDeletionId = 0;
+    QHash<quint64, Sync::Reopening> FSyncCompleted;
 };
 
 extern TForm1 *Form1;

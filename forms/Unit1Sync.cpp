@@ -185,9 +185,22 @@ void TForm1::ApplyPendingSync() {
     }
     const QUrl server = FSyncState.Server;
     const QString user = FSyncState.User;
+    // The sync took the deletions and reopenings it started with; those
+    // made since wait for the next one.
+    QList<Sync::Deletion> deletedSince;
+    for (const Sync::Deletion &deletion : std::as_const(FSyncState.Deleted))
+        if (!outcome.Job.State.Deleted.contains(deletion))
+            deletedSince.append(deletion);
+    QList<Sync::Reopening> reopenedSince;
+    for (const Sync::Reopening &reopening : std::as_const(FSyncState.Reopened))
+        if (!outcome.Job.State.Reopened.contains(reopening))
+            reopenedSince.append(reopening);
     FSyncState = outcome.Result.State;
     FSyncState.Server = server;
     FSyncState.User = user;
+    FSyncState.Deleted = deletedSince;
+    FSyncState.Reopened = reopenedSince;
+    FSyncCompleted.insert(outcome.Result.Completed);
     FSyncState.LastError.clear();
     if (!FSyncState.LastSync.isValid())
         FSyncState.LastSync = QDateTime::currentDateTimeUtc();
@@ -198,6 +211,53 @@ void TForm1::ApplyPendingSync() {
     BackgroundSave();
     if (FSync)
         FSync->Applied();
+    if (outcome.Result.RestoredLists > 0 || outcome.Result.RestoredTasks > 0)
+        ShowSyncMessage(tr("This window lacked %1 list(s) and %2 task(s) of your lists on %3 "
+                           "that you did not delete here (the store file was damaged, read in "
+                           "part, replaced or older). They are back, as the server holds them.")
+                            .arg(outcome.Result.RestoredLists)
+                            .arg(outcome.Result.RestoredTasks)
+                            .arg(FSyncState.Server.toString()));
+}
+
+// The person deleted a list or a task: with an account set up, the sync
+// keeps that deletion (in its state file, saved with the store) until it
+// took it to the server. Returns its Id, 0 when nothing syncs.
+quint64 TForm1::RecordDeletion(const AnsiString &List, const QList<AnsiString> &Tasks,
+                               const std::optional<AnsiString> &Task) {
+    if (FSyncState.Server.isEmpty())
+        return 0;
+    for (const Sync::Deletion &deletion : std::as_const(FSyncState.Deleted))
+        FLastDeletionId = std::max(FLastDeletionId, deletion.Id);
+    const quint64 id = ++FLastDeletionId;
+    FSyncState.Deleted.append({id, List, Task ? QList<AnsiString>() : Tasks, Task});
+    KeepSyncState();
+    return id;
+}
+
+// Ctrl+Z brought a deletion back: not yet synced, it is forgotten; a task a
+// sync completed for it is reopened by the next sync, the same VTODO.
+void TForm1::ForgetDeletion(quint64 Id, const AnsiString &List) {
+    if (FSyncState.Server.isEmpty())
+        return;
+    const qsizetype before = FSyncState.Deleted.size();
+    FSyncState.Deleted.removeIf([Id](const Sync::Deletion &d) { return d.Id == Id; });
+    if (FSyncState.Deleted.size() == before) {
+        const auto completed = FSyncCompleted.constFind(Id);
+        if (completed == FSyncCompleted.constEnd())
+            return;
+        Sync::Reopening reopening = *completed;
+        reopening.List = List;
+        FSyncState.Reopened.append(reopening);
+        FSyncCompleted.erase(completed);
+    }
+    KeepSyncState();
+}
+
+// The state as it is now goes with the next save of the store, after it.
+void TForm1::KeepSyncState() {
+    FStateToWrite = FSyncState;
+    ++FStateGeneration;
 }
 
 // Puts Lists into the list pane in place: a list keeps its row (and so its

@@ -31,6 +31,8 @@ void TForm1::UndoDeletion() {
         task = std::clamp(last.Index, 0, tasks.Count());
         tasks.Insert(task, last.Task);
     }
+    if (last.SyncId != 0)
+        ForgetDeletion(last.SyncId, list->Caption());
 
     // What came back is shown: its list is selected and current, with the
     // restored task selected among its tasks.

@@ -424,6 +424,7 @@ QList<DavCollection> CalDavClient::Collections(const QString &Home) {
                                          {Dav, "displayname"},
                                          {CalDav, "supported-calendar-component-set"},
                                          {CalServer, "getctag"},
+                                         {Dav, "getetag"},
                                          {Dav, "sync-token"}});
     const DavReply Reply = Expect("PROPFIND", Home, Ask, {{"Depth", "1"}}, {207});
     QList<DavCollection> Result;
@@ -444,6 +445,7 @@ QList<DavCollection> CalDavClient::Collections(const QString &Home) {
         Collection.Name = Entry.Props.value(DavKey("displayname")).Text;
         Collection.CTag = Entry.Props.value(CsKey("getctag")).Text.trimmed();
         Collection.SyncToken = Entry.Props.value(DavKey("sync-token")).Text.trimmed();
+        Collection.ETag = Entry.Props.value(DavKey("getetag")).Text.trimmed();
         Result << Collection;
     }
     return Result;
@@ -455,8 +457,9 @@ DavChanges CalDavClient::ChangesSince(const QString &Collection, const QString &
     const QByteArray Ask = B.Open(Dav, "prop").Empty(Dav, "getetag").Close().Close().Done();
     const DavReply Reply = Send("REPORT", Collection, Ask, {{"Depth", "0"}});
     // A token the server no longer knows: 403 or 409 with valid-sync-token,
-    // or 410 Gone from some servers.
-    if (Reply.Status == 403 || Reply.Status == 409 || Reply.Status == 410)
+    // or 410 Gone from some servers; a server restored from a backup may
+    // fail on it with any other error.
+    if (Reply.Status >= 400 && Reply.Status <= 599)
         throw TokenRefused(
             QCoreApplication::translate("CalDavClient", "The server refused the sync token of %1.")
                 .arg(Collection));
@@ -542,8 +545,8 @@ void CalDavClient::Rename(const QString &Collection, const QString &Name) {
     }
 }
 
-void CalDavClient::DeleteCollection(const QString &Collection) {
-    Expect("DELETE", Collection, {}, {}, {200, 204, 404});
+bool CalDavClient::DeleteCollection(const QString &Collection, const QString &IfMatch) {
+    return Expect("DELETE", Collection, {}, {{"If-Match", IfMatch.toUtf8()}}, {200, 204, 404, 412}).Status != 412;
 }
 
 DavReply CalDavClient::Get(const QString &Href) {

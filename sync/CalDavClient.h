@@ -44,6 +44,7 @@ struct DavCollection {
     QString CTag;
     QString SyncToken; // empty when the server has no sync-collection
     bool Tasks = false; // a calendar that accepts VTODOs
+    QString ETag; // the collection's own getetag, when the server gives one
 };
 
 // A resource of a collection: its path and ETag, and its iCalendar text
@@ -88,8 +89,9 @@ public:
     QString FindHome();
     // The home's calendar collections.
     QList<DavCollection> Collections(const QString &Home);
-    // RFC 6578 sync-collection. Throws TokenRefused when the token is no
-    // longer valid.
+    // RFC 6578 sync-collection. Throws TokenRefused when the server answers
+    // the token with any error status (a token it no longer knows, or a
+    // server restored from a backup that fails on it).
     DavChanges ChangesSince(const QString &Collection, const QString &Token);
     // Every VTODO's href and ETag (calendar-query).
     QList<DavResource> ListTasks(const QString &Collection);
@@ -98,7 +100,9 @@ public:
     // MKCALENDAR for VTODOs; returns the new collection's path.
     QString MakeTaskList(const QString &Home, const QString &Name);
     void Rename(const QString &Collection, const QString &Name);
-    void DeleteCollection(const QString &Collection);
+    // DELETE, only if the collection's ETag is still IfMatch: true when it
+    // is gone, false when it changed since (412).
+    bool DeleteCollection(const QString &Collection, const QString &IfMatch);
     // 404 gives Status 404, anything else not 2xx throws.
     DavReply Get(const QString &Href);
     // IfMatch empty: If-None-Match * (a new resource). 412 gives Status 412.

@@ -157,4 +157,15 @@ QByteArray CompleteTask(const QByteArray &ICalendar, const QDateTime &Now) {
     return Text(Root.get());
 }
 
+QByteArray ReopenTask(const QByteArray &ICalendar, const QString &Summary, qint64 SortOrder, const QDateTime &Now) {
+    auto [Root, Todo] = Open(ICalendar);
+    icalcomponent_set_summary(Todo, Summary.toUtf8().constData());
+    icalcomponent_set_status(Todo, ICAL_STATUS_NEEDSACTION);
+    RemoveAll(Todo, ICAL_COMPLETED_PROPERTY);
+    RemoveAll(Todo, ICAL_PERCENTCOMPLETE_PROPERTY);
+    SetSortOrder(Todo, SortOrder);
+    Stamp(Todo, Now);
+    return Text(Root.get());
+}
+
 } // namespace Sync

@@ -28,4 +28,8 @@ QByteArray ChangeTask(const QByteArray &ICalendar, const QString &Summary, qint6
 // PERCENT-COMPLETE:100.
 QByteArray CompleteTask(const QByteArray &ICalendar, const QDateTime &Now);
 
+// The server's completed object open again (STATUS:NEEDS-ACTION, without
+// COMPLETED and PERCENT-COMPLETE), with the task's text and place set.
+QByteArray ReopenTask(const QByteArray &ICalendar, const QString &Summary, qint64 SortOrder, const QDateTime &Now);
+
 } // namespace Sync

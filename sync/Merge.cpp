@@ -21,10 +21,13 @@
 //   renames, paired by the texts they share with what either side holds for
 //   each, then in order.
 // - A rename in the window wins over one on the server.
+// - Only what the person deleted in the window counts as deleted there (see
+//   Deletions); whatever else the window lacks of the last synced copy comes
+//   back, as if the window had kept it unchanged.
 // - A list deleted in the window is deleted on the server when the server's
-//   copy is unchanged (same CTag or sync token, or same name and open tasks;
-//   a new order alone is no change), else it comes back with the server's
-//   open tasks. One deleted on the server leaves the window unless changed
+//   copy is unchanged (same name, and same CTag or sync token or same open
+//   tasks; a new order alone is no change), else it comes back with the
+//   server's open tasks. One deleted on the server leaves the window unless changed
 //   there; then it is uploaded again, whole, as a new collection. A list the
 //   server lost, when missing is not trusted, is uploaded again likewise.
 // - Tasks: see MergeTasks. Of a task changed to different texts on both
@@ -94,15 +97,16 @@ bool Unchanged(const SyncedList &base, const LocalList &window) {
 }
 
 // Whether the server's collection is still the last synced copy: the same
-// CTag or sync token, or else the same name and the same open tasks with the
-// same texts (a change of order alone does not count).
+// name, and the same CTag or sync token or else the same open tasks with the
+// same texts (a change of order alone does not count). The name is compared
+// first: some servers keep the token when a collection is renamed.
 bool Unchanged(const SyncedList &base, const RemoteList &server) {
+    if (server.Name != base.DisplayName)
+        return false;
     if (!base.CTag.isEmpty() && base.CTag == server.CTag)
         return true;
     if (!base.SyncToken.isEmpty() && base.SyncToken == server.SyncToken)
         return true;
-    if (server.Name != base.DisplayName)
-        return false;
     QHash<QString, QString> open;
     for (const RemoteTask &task : server.Tasks)
         if (task.Open)
@@ -117,6 +121,88 @@ bool Unchanged(const SyncedList &base, const RemoteList &server) {
     return true;
 }
 
+// The person's deletions, each one taken by one list or task of the last
+// synced copy at most. Without any (nullptr), every list and task the window
+// lacks is taken as deleted.
+class Deletions {
+public:
+    explicit Deletions(const QList<Deletion> *deleted) : FDeleted(deleted) {
+        if (FDeleted)
+            FTaken.assign(FDeleted->size(), 0);
+    }
+    // The deletion of a base list the window lacks: one of its name, or
+    // one with its tasks (a list renamed in the window, then deleted).
+    std::optional<quint64> TakeList(const SyncedList &base) {
+        const QList<AnsiString> texts = Texts(base.Tasks);
+        return Take([&](const Deletion &d) {
+            return !d.Task && (d.List == base.Name || (!texts.isEmpty() && d.Tasks == texts));
+        });
+    }
+    // The deletion of a base task the window's list (named shown, last
+    // synced as synced) lacks.
+    std::optional<quint64> TakeTask(const AnsiString &shown, const AnsiString &synced,
+                                    const AnsiString &text) {
+        return Take([&](const Deletion &d) {
+            return d.Task && *d.Task == text && (d.List == shown || d.List == synced);
+        });
+    }
+
+private:
+    template <typename Fits>
+    std::optional<quint64> Take(Fits fits) {
+        if (!FDeleted)
+            return 0;
+        for (qsizetype i = 0; i < FDeleted->size(); ++i)
+            if (!FTaken[i] && fits((*FDeleted)[i])) {
+                FTaken[i] = 1;
+                return (*FDeleted)[i].Id;
+            }
+        return std::nullopt;
+    }
+
+    const QList<Deletion> *FDeleted;
+    std::vector<char> FTaken;
+};
+
+// The window's list with the base tasks it lacks but the person did not
+// delete put back, each after the task that precedes it in the base. Lost[i]
+// tells the tasks put back; deletionOfBase the deletion of each base task
+// the person deleted (-1 for the others).
+LocalList WithLostTasks(const SyncedList &base, const LocalList &window, Deletions &deletions,
+                        QList<bool> &lost, std::vector<qint64> &deletionOfBase) {
+    const QList<int> baseOf = AlignTexts(Texts(base.Tasks), window.Tasks);
+    std::vector<int> windowOfBase(base.Tasks.size(), -1);
+    for (int i = 0; i < baseOf.size(); ++i)
+        if (baseOf[i] >= 0)
+            windowOfBase[baseOf[i]] = i;
+    // Base tasks to put back, by the window task they follow (-1: first).
+    std::vector<std::vector<int>> after(window.Tasks.size() + 1);
+    int anchor = -1;
+    for (int b = 0; b < base.Tasks.size(); ++b) {
+        if (windowOfBase[b] >= 0) {
+            anchor = windowOfBase[b];
+            continue;
+        }
+        if (const auto id = deletions.TakeTask(window.Name, base.Name, base.Tasks[b].Text))
+            deletionOfBase[b] = qint64(*id);
+        else
+            after[anchor + 1].push_back(b);
+    }
+    LocalList filled{window.Name, {}};
+    lost.clear();
+    for (int i = -1; i < int(window.Tasks.size()); ++i) {
+        if (i >= 0) {
+            filled.Tasks.append(window.Tasks[i]);
+            lost.append(false);
+        }
+        for (const int b : after[i + 1]) {
+            filled.Tasks.append(base.Tasks[b].Text);
+            lost.append(true);
+        }
+    }
+    return filled;
+}
+
 // One list's plan. Base, Window and Server may each be missing: no base for
 // a list new on both sides, no window for a list that comes from the server
 // alone, no server for a list that gets a new collection.
@@ -126,13 +212,17 @@ struct ListPlanner {
     const RemoteList *Server = nullptr;
     bool TrustMissing = true;
 
-    void Plan(SyncPlan &plan) const {
+    void Plan(SyncPlan &plan, Deletions &deletions, const QList<Reopening> &reopened = {}) const {
         static const SyncedList noBase;
         static const LocalList noWindow;
         static const RemoteList noServer;
         const SyncedList &base = Base ? *Base : noBase;
-        const LocalList &window = Window ? *Window : noWindow;
         const RemoteList &server = Server ? *Server : noServer;
+        QList<bool> lost;
+        std::vector<qint64> deletionOfBase(base.Tasks.size(), -1);
+        const LocalList window = !Window ? noWindow
+                                 : Base  ? WithLostTasks(base, *Window, deletions, lost, deletionOfBase)
+                                         : *Window;
 
         // The server's open tasks in its order, each UID once.
         QList<const RemoteTask *> open;
@@ -176,6 +266,7 @@ struct ListPlanner {
         sortOrders.reserve(merged.Tasks.size());
         planned.Tasks.reserve(merged.Tasks.size());
         planned.List.Tasks.reserve(merged.Tasks.size());
+        std::vector<char> reopenTaken(reopened.size(), 0);
         for (const MergedTask &m : merged.Tasks) {
             PlannedTask task;
             const RemoteTask *remote = m.B >= 0 ? open[m.B] : nullptr;
@@ -190,6 +281,18 @@ struct ListPlanner {
             } else {
                 task.Task.Text = window.Tasks[m.A];
                 task.Task.Summary = QString::fromUtf8(task.Task.Text);
+                if (m.A < lost.size() && lost[m.A])
+                    ++plan.RestoredTasks;
+            }
+            // A task new to the server that the person brought back after a
+            // sync completed it: that VTODO again.
+            for (qsizetype r = 0; !remote && r < reopened.size(); ++r) {
+                if (reopenTaken[r] || reopened[r].List != window.Name || reopened[r].Text != task.Task.Text)
+                    continue;
+                reopenTaken[r] = 1;
+                task.Task.Uid = reopened[r].Uid;
+                task.Task.Href = reopened[r].Href;
+                task.Reopen = true;
             }
             // A new VTODO, or one whose text changed, is written.
             task.Put = !remote || task.Task.Summary != remote->Summary;
@@ -213,6 +316,8 @@ struct ListPlanner {
             done.Href = remote->Href;
             done.ETag = remote->ETag;
             plan.Complete.append(done);
+            if (deletionOfBase[i] > 0)
+                plan.DeletionOf.insert(done.Href, quint64(deletionOfBase[i]));
         }
         plan.Window.append(shown);
         plan.Lists.append(planned);
@@ -348,7 +453,9 @@ LocalList MergeLocalList(const LocalList *base, const LocalList &mine, const Loc
 } // namespace
 
 SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
-                  const QList<RemoteList> &Server, bool TrustMissing) {
+                  const QList<RemoteList> &Server, bool TrustMissing,
+                  const QList<Deletion> *Deleted, const QList<Reopening> &Reopened) {
+    Deletions deletions(Deleted);
     // Base and server: by the collection's address.
     QHash<QString, int> serverByUrl;
     for (int s = 0; s < Server.size(); ++s)
@@ -411,8 +518,8 @@ SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
         ListPlanner list;
         list.Window = &Window[w];
         list.TrustMissing = TrustMissing;
+        list.Base = b >= 0 ? &Base[b] : nullptr;
         if (s >= 0) {
-            list.Base = b >= 0 ? &Base[b] : nullptr;
             list.Server = &Server[s];
             // Another collection than the one last synced, found by name:
             // what it lacks of the last synced copy was never deleted there.
@@ -424,25 +531,43 @@ SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
         // Otherwise new in the window, changed in the window while deleted
         // on the server, or lost by the server: a new collection with the
         // window's tasks.
-        list.Plan(plan);
+        list.Plan(plan, deletions, Reopened);
     }
-    // Deleted in the window: deleted on the server too unless it changed
-    // there; then it comes back with the server's tasks.
     for (int b = 0; b < Base.size(); ++b) {
         const int s = serverOfBase[b];
-        if (windowOfBase[b] >= 0 || s < 0)
+        if (windowOfBase[b] >= 0)
+            continue;
+        if (!deletions.TakeList(Base[b])) {
+            // Lost by the window, not deleted: back as it was, with what
+            // changed on the server; uploaded again when the server lost it
+            // too and missing is not trusted.
+            if (s < 0 && TrustMissing)
+                continue;
+            const LocalList shown{Base[b].Name, Texts(Base[b].Tasks)};
+            ListPlanner{&Base[b], &shown, s >= 0 ? &Server[s] : nullptr, TrustMissing}.Plan(plan, deletions);
+            ++plan.RestoredLists;
+            continue;
+        }
+        // Deleted in the window: deleted on the server too unless it changed
+        // there; then it comes back with the server's tasks.
+        if (s < 0)
             continue;
         if (Unchanged(Base[b], Server[s])) {
             SyncedList gone = Base[b];
             gone.SyncToken = Server[s].SyncToken;
             gone.CTag = Server[s].CTag;
+            gone.Tasks.clear();
+            for (const RemoteTask &task : Server[s].Tasks)
+                if (task.Open)
+                    gone.Tasks.append({task.Uid, task.Href, task.ETag, task.Summary.toUtf8(),
+                                       task.Summary, task.SortOrder.value_or(0)});
             plan.DeleteLists.append(gone);
         } else {
-            ListPlanner{nullptr, nullptr, &Server[s], TrustMissing}.Plan(plan);
+            ListPlanner{nullptr, nullptr, &Server[s], TrustMissing}.Plan(plan, deletions);
         }
     }
     for (const int s : newOnServer.Rest())
-        ListPlanner{nullptr, nullptr, &Server[s], TrustMissing}.Plan(plan);
+        ListPlanner{nullptr, nullptr, &Server[s], TrustMissing}.Plan(plan, deletions);
     return plan;
 }
 

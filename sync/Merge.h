@@ -2,6 +2,8 @@
 
 #include "SyncData.h"
 
+#include <QHash>
+
 // The three-way merge that decides every change of a sync: the last synced
 // copy, the window's lists now and the server's lists now. Pure functions:
 // no network, no files, no widgets.
@@ -13,6 +15,8 @@ struct PlannedTask {
                         // the UID and Href); otherwise Href/ETag as known
     bool Put = false;   // text or place changed: PUT it (If-Match the ETag,
                         // or If-None-Match * for a new one)
+    bool Reopen = false; // brought back by the person after a sync completed
+                         // it: Uid and Href name that VTODO, to reopen
 };
 struct PlannedList {
     SyncedList List;    // Url empty: a new collection the engine creates
@@ -31,15 +35,28 @@ struct SyncPlan {
     QList<SyncedTask> Complete;
     // Collections to delete (deleted in the window, unchanged on the server).
     QList<SyncedList> DeleteLists;
+    // Of Complete's tasks, the person's deletion each one carries out, by href.
+    QHash<QString, quint64> DeletionOf;
+    // Lists and tasks the window lacked without the person deleting them,
+    // back in Window.
+    int RestoredLists = 0;
+    int RestoredTasks = 0;
 };
 
 // Base: the last synced copy. Window: the lists now. Server: the collections
 // now. TrustMissing: whether something of Base missing on the server means
 // it was deleted there; the engine passes false when the whole account looks
 // emptied, the sync token was refused or the server is another one, and the
-// merge then uploads again instead.
+// merge then uploads again instead. Deleted: what the person deleted in the
+// window since the last sync; a list or task of Base the window lacks
+// otherwise was lost (a damaged, partly read, replaced or older store) and
+// comes back. Nullptr takes everything the window lacks as deleted there,
+// for windows that lose nothing but by the person's hand. Reopened: tasks
+// the person brought back after a sync completed them.
 SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
-                  const QList<RemoteList> &Server, bool TrustMissing);
+                  const QList<RemoteList> &Server, bool TrustMissing,
+                  const QList<Deletion> *Deleted = nullptr,
+                  const QList<Reopening> &Reopened = {});
 
 // The same rules on the window's side only: the lists a sync started from
 // (Base), the window's lists now (Mine) and what the sync left (Theirs).

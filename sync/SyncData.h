@@ -38,6 +38,7 @@ struct RemoteList {
     QString SyncToken;
     QString CTag;
     QList<RemoteTask> Tasks; // open and closed, in no particular order
+    QString ETag; // the collection's own, when the server gives one
 };
 
 // A task as both sides held it after the last sync.
@@ -61,6 +62,29 @@ struct SyncedList {
     friend bool operator==(const SyncedList &, const SyncedList &) = default;
 };
 
+// A list or a task the person deleted in the window, kept until a sync took
+// it to the server. The window's lists carry no identity, so a deletion is
+// told by what was deleted: the list's name and tasks, or the task's text
+// and the name of its list. Whatever else the window lacks of the last
+// synced copy was lost, not deleted, and comes back from the server.
+struct Deletion {
+    quint64 Id = 0;        // counts up; tells the window's undo which one
+    AnsiString List;       // the list's name when it was deleted
+    QList<AnsiString> Tasks; // a deleted list's tasks; empty for a task
+    std::optional<AnsiString> Task; // a deleted task's text; none for a list
+    friend bool operator==(const Deletion &, const Deletion &) = default;
+};
+
+// A task the person brought back with Ctrl+Z after a sync completed it on
+// the server: the next sync reopens that VTODO instead of adding a copy.
+struct Reopening {
+    QString Href;
+    QString Uid;
+    AnsiString List;  // the list's name in the window
+    AnsiString Text;  // the task's text in the window
+    friend bool operator==(const Reopening &, const Reopening &) = default;
+};
+
 // Everything the sync remembers between runs, kept in a file of its own
 // beside the store (never in the store).
 struct SyncState {
@@ -70,6 +94,8 @@ struct SyncState {
     QDateTime LastSync;  // UTC; invalid before the first sync that ended well
     QString LastError;   // empty after a sync that ended well
     QList<SyncedList> Lists;
+    QList<Deletion> Deleted;     // in the order they were made
+    QList<Reopening> Reopened;
     friend bool operator==(const SyncState &, const SyncState &) = default;
 };
 

@@ -53,6 +53,7 @@ private:
     SyncedList WriteList(const PlannedList &Planned);
     SyncedTask WriteTask(const PlannedTask &Planned, const SyncedList &List, bool NewList);
     bool Complete(const SyncedTask &Task);
+    void DeleteList(const SyncedList &List);
     DavReply ServerCopy(const QString &Href);
     void Settle(SyncedList &List);
     const SyncedList *BaseList(const QString &Url) const;
@@ -69,6 +70,7 @@ private:
     QHash<QString, QByteArray> FData;     // href -> its iCalendar text, when fetched
     QSet<QString> FWritten;               // collections this run wrote into
     QHash<QString, QString> FWrittenETags; // href -> ETag of what this run wrote
+    QHash<QString, QString> FCompleted;    // href -> UID of each task this run completed
     bool FConflict = false;
 };
 
@@ -119,6 +121,7 @@ RemoteList SyncRun::ReadCollection(const DavCollection &Collection, const Synced
     List.Name = Collection.Name;
     List.SyncToken = Collection.SyncToken;
     List.CTag = Collection.CTag;
+    List.ETag = Collection.ETag;
     const bool Unchanged = Base && (Collection.SyncToken.isEmpty()
                                         ? !Collection.CTag.isEmpty() && Collection.CTag == Base->CTag
                                         : Collection.SyncToken == Base->SyncToken);
@@ -221,6 +224,20 @@ SyncedTask SyncRun::WriteTask(const PlannedTask &Planned, const SyncedList &List
     if (OnServer && !Planned.Put)
         return Task;
     DavReply Reply;
+    if (Planned.Reopen && !NewList && Task.Href.startsWith(List.Url)) {
+        // The same VTODO, open again with all it held; one that is gone or
+        // changed meanwhile gives way to a new task.
+        Reply = ServerCopy(Task.Href);
+        if (Reply.Status != 412)
+            Reply = FClient.Put(Task.Href, ReopenTask(Reply.Body, ServerText(Task), Task.SortOrder, FNow), Reply.ETag);
+        if (Reply.Status != 412) {
+            FWritten.insert(List.Url);
+            Task.ETag = Reply.ETag;
+            FWrittenETags.insert(Task.Href, Reply.ETag);
+            return Task;
+        }
+        Task.Uid.clear();
+    }
     if (OnServer) {
         Reply = ServerCopy(Task.Href);
         if (Reply.Status != 412)
@@ -295,7 +312,27 @@ bool SyncRun::Complete(const SyncedTask &Task) {
         return false;
     }
     FWrittenETags.insert(Task.Href, Reply.ETag);
+    FCompleted.insert(Task.Href, Read.Uid);
     return true;
+}
+
+// A list the person deleted, unchanged on the server as this run read it:
+// deleted only if it is still that (If-Match its ETag), so that a task
+// another device adds meanwhile keeps its list. A server that gives no ETag
+// for a collection gets its tasks completed instead, each only if unchanged,
+// and keeps the collection.
+void SyncRun::DeleteList(const SyncedList &List) {
+    QString ETag;
+    for (const RemoteList &Remote : std::as_const(FServer))
+        if (Remote.Url == List.Url)
+            ETag = Remote.ETag;
+    if (!ETag.isEmpty()) {
+        if (!FClient.DeleteCollection(List.Url, ETag))
+            FConflict = true; // changed meanwhile: the next sync brings it back
+        return;
+    }
+    for (const SyncedTask &Task : List.Tasks)
+        Complete(Task);
 }
 
 // After writing into a collection: when the changes since the token read
@@ -334,7 +371,12 @@ void SyncRun::Settle(SyncedList &List) {
 
 Result SyncRun::Run(const QList<LocalList> &Window) {
     ReadServer();
-    const SyncPlan Plan = PlanSync(FState.Lists, Window, FServer, FTrustMissing);
+    // The person's deletions and reopenings belong to the last synced copy:
+    // with another account they have nothing to act on.
+    static const QList<Deletion> None;
+    const SyncPlan Plan = PlanSync(FState.Lists, Window, FServer, FTrustMissing,
+                                   SameAccount() ? &FState.Deleted : &None,
+                                   SameAccount() ? FState.Reopened : QList<Reopening>());
 
     Result Out;
     QList<SyncedList> Lists;
@@ -350,13 +392,19 @@ Result SyncRun::Run(const QList<LocalList> &Window) {
                 List.Tasks << AsRead(FRead.value(Task.Href));
     }
     for (const SyncedList &List : Plan.DeleteLists)
-        FClient.DeleteCollection(List.Url);
+        DeleteList(List);
+    for (auto It = Plan.DeletionOf.cbegin(); It != Plan.DeletionOf.cend(); ++It)
+        for (const Deletion &Made : FState.Deleted)
+            if (Made.Id == It.value() && Made.Task && FCompleted.contains(It.key()))
+                Out.Completed.insert(Made.Id, Reopening{It.key(), FCompleted.value(It.key()), Made.List, *Made.Task});
     for (SyncedList &List : Lists)
         Settle(List);
 
     Out.Ok = true;
     Out.RunAgain = FConflict;
     Out.Window = Plan.Window;
+    Out.RestoredLists = Plan.RestoredLists;
+    Out.RestoredTasks = Plan.RestoredTasks;
     Out.State.Server = FAccount.Server;
     Out.State.User = FAccount.User;
     Out.State.HomeUrl = FHome;

@@ -2,6 +2,7 @@
 
 #include "SyncData.h"
 
+#include <QHash>
 #include <QString>
 
 #include <atomic>
@@ -29,6 +30,13 @@ struct Result {
     // The server changed a task while this sync wrote it (412): nothing was
     // lost and the run is Ok, but another sync soon merges that change.
     bool RunAgain = false;
+    // Lists and tasks the window lacked without the person deleting them,
+    // brought back from the server (or from the last synced copy).
+    int RestoredLists = 0;
+    int RestoredTasks = 0;
+    // The person's deletions of tasks this sync completed on the server, by
+    // the deletion's Id: what Ctrl+Z reopens.
+    QHash<quint64, Reopening> Completed;
 };
 
 // State: what the state file held (empty before the first sync). Window:

@@ -15,7 +15,11 @@
 //    "lastSync": ISO 8601 UTC or "", "lastError": ...,
 //    "lists": [{"url", "name" (base64 bytes), "displayName", "syncToken",
 //               "ctag", "tasks": [{"uid", "href", "etag", "text" (base64
-//               bytes), "summary", "sortOrder" (integer)}]}]}
+//               bytes), "summary", "sortOrder" (integer)}]}],
+//    "deleted": [{"id" (integer), "list" (base64), "tasks": [base64 ...],
+//                 "task" (base64, absent for a list)}],
+//    "reopened": [{"href", "uid", "list" (base64), "text" (base64)}]}
+// "deleted" and "reopened" may be missing (files of earlier versions).
 // Names and texts are the window's bytes, which need not be UTF-8, hence
 // base64.
 namespace Sync {
@@ -62,6 +66,7 @@ public:
             Wrong(key, QCoreApplication::translate("SyncStateFile", "an integer"));
         return integer;
     }
+    bool Has(const QString &key) const { return FObject.contains(key); }
     QJsonArray Array(const QString &key) const {
         const QJsonValue value = FObject.value(key);
         if (!value.isArray())
@@ -109,6 +114,51 @@ QJsonObject ListObject(const SyncedList &list) {
             {QStringLiteral("syncToken"), list.SyncToken},
             {QStringLiteral("ctag"), list.CTag},
             {QStringLiteral("tasks"), tasks}};
+}
+
+QJsonObject DeletionObject(const Deletion &deletion) {
+    QJsonArray tasks;
+    for (const AnsiString &task : deletion.Tasks)
+        tasks.append(Base64(task));
+    QJsonObject object{{QStringLiteral("id"), qint64(deletion.Id)},
+                       {QStringLiteral("list"), Base64(deletion.List)},
+                       {QStringLiteral("tasks"), tasks}};
+    if (deletion.Task)
+        object.insert(QStringLiteral("task"), Base64(*deletion.Task));
+    return object;
+}
+
+QJsonObject ReopeningObject(const Reopening &reopening) {
+    return {{QStringLiteral("href"), reopening.Href},
+            {QStringLiteral("uid"), reopening.Uid},
+            {QStringLiteral("list"), Base64(reopening.List)},
+            {QStringLiteral("text"), Base64(reopening.Text)}};
+}
+
+Deletion ReadDeletion(const QJsonValue &value, const QString &where, const QString &path) {
+    const Fields fields(value, where, path);
+    Deletion deletion;
+    deletion.Id = quint64(fields.Integer(QStringLiteral("id")));
+    deletion.List = fields.Bytes(QStringLiteral("list"));
+    const QJsonArray tasks = fields.Array(QStringLiteral("tasks"));
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        const auto decoded = QByteArray::fromBase64Encoding(tasks[i].toString().toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (!tasks[i].isString() || !decoded)
+            Damaged(path, QCoreApplication::translate("SyncStateFile", "task %1 of %2 is not base64")
+                              .arg(i)
+                              .arg(where));
+        deletion.Tasks.append(*decoded);
+    }
+    if (fields.Has(QStringLiteral("task")))
+        deletion.Task = fields.Bytes(QStringLiteral("task"));
+    return deletion;
+}
+
+Reopening ReadReopening(const QJsonValue &value, const QString &where, const QString &path) {
+    const Fields fields(value, where, path);
+    return {fields.String(QStringLiteral("href")), fields.String(QStringLiteral("uid")),
+            fields.Bytes(QStringLiteral("list")), fields.Bytes(QStringLiteral("text"))};
 }
 
 SyncedTask ReadTask(const QJsonValue &value, const QString &where, const QString &path) {
@@ -189,6 +239,19 @@ SyncState ReadState(const QString &Path) {
     for (qsizetype i = 0; i < lists.size(); ++i)
         state.Lists.append(ReadList(
             lists[i], QCoreApplication::translate("SyncStateFile", "list %1").arg(i), Path));
+    if (fields.Has(QStringLiteral("deleted"))) {
+        const QJsonArray deleted = fields.Array(QStringLiteral("deleted"));
+        for (qsizetype i = 0; i < deleted.size(); ++i)
+            state.Deleted.append(ReadDeletion(
+                deleted[i], QCoreApplication::translate("SyncStateFile", "deletion %1").arg(i), Path));
+    }
+    if (fields.Has(QStringLiteral("reopened"))) {
+        const QJsonArray reopened = fields.Array(QStringLiteral("reopened"));
+        for (qsizetype i = 0; i < reopened.size(); ++i)
+            state.Reopened.append(ReadReopening(
+                reopened[i], QCoreApplication::translate("SyncStateFile", "reopened task %1").arg(i),
+                Path));
+    }
     return state;
 }
 
@@ -196,6 +259,11 @@ void WriteState(const QString &Path, const SyncState &State) {
     QJsonArray lists;
     for (const SyncedList &list : State.Lists)
         lists.append(ListObject(list));
+    QJsonArray deleted, reopened;
+    for (const Deletion &deletion : State.Deleted)
+        deleted.append(DeletionObject(deletion));
+    for (const Reopening &reopening : State.Reopened)
+        reopened.append(ReopeningObject(reopening));
     const QJsonObject root{
         {QStringLiteral("version"), Version},
         {QStringLiteral("server"), WithoutPassword(State.Server.toString())},
@@ -204,7 +272,9 @@ void WriteState(const QString &Path, const SyncState &State) {
         {QStringLiteral("lastSync"),
          State.LastSync.isValid() ? State.LastSync.toUTC().toString(Qt::ISODateWithMs) : QString()},
         {QStringLiteral("lastError"), State.LastError},
-        {QStringLiteral("lists"), lists}};
+        {QStringLiteral("lists"), lists},
+        {QStringLiteral("deleted"), deleted},
+        {QStringLiteral("reopened"), reopened}};
     RegFile::ReplaceAtomically(Path, QJsonDocument(root).toJson(QJsonDocument::Indented));
 }
 

@@ -14,6 +14,8 @@ class TestSyncDevices : public QObject {
 private slots:
     void initTestCase();
     void twoComputersShareTheirLists();
+    void aStoreNotLoadedLosesNothing_data();
+    void aStoreNotLoadedLosesNothing();
     void killedMidSyncAndStartedAgain_data();
     void killedMidSyncAndStartedAgain();
     void cleanupTestCase();
@@ -102,6 +104,82 @@ void TestSyncDevices::twoComputersShareTheirLists() {
         QCOMPARE(f.model(), QStringLiteral("Groceries: milk | Work: report"));
         f.form->Close();
     }
+}
+
+void TestSyncDevices::aStoreNotLoadedLosesNothing_data() {
+    QTest::addColumn<QString>("how");
+    for (const char *how : {"damaged", "deleted", "a folder", "an older copy"})
+        QTest::newRow(how) << QString::fromLatin1(how);
+}
+
+// The store did not load whole (damaged, deleted to start from scratch, a
+// folder in its place, an older backup put back): the window starts
+// without lists or tasks it had, and the sync brings them back instead of
+// deleting them on the server; another computer still sees them all.
+void TestSyncDevices::aStoreNotLoadedLosesNothing() {
+    QFETCH(QString, how);
+    TestServer fresh(TestServer::Radicale);
+    const QString problem = fresh.Start();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    Computer laptop(fresh);
+    const QString store = laptop.path + QStringLiteral("/plenwick/HKEY_LOCAL_MACHINE.reg");
+    const QString whole = QStringLiteral("Groceries: milk, eggs | Work: report");
+    {
+        FormFixture f(laptop.path);
+        QVERIFY(Synced(f, 0));
+        f.addList(QStringLiteral("Groceries"));
+        f.addTask(QStringLiteral("milk"));
+        f.addList(QStringLiteral("Work"));
+        f.addTask(QStringLiteral("report"));
+        const int runs = Runs(f);
+        QVERIFY(Synced(f, runs));
+        f.form->Close();
+    }
+    QFile file(store);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray older = file.readAll();
+    file.close();
+    {
+        FormFixture f(laptop.path);
+        QVERIFY(Synced(f, 0));
+        f.form->ListView1->selectRow(0);
+        f.form->ListView1Click(nullptr);
+        f.addTask(QStringLiteral("eggs"));
+        const int runs = Runs(f);
+        QVERIFY(Synced(f, runs));
+        QCOMPARE(f.model(), whole);
+        f.form->Close();
+    }
+    if (how == u"damaged") {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Plenwick]\r\n\"Tasks\"=dwor:\r\n");
+        file.close();
+    } else if (how == u"deleted") {
+        QVERIFY(QFile::remove(store));
+    } else if (how == u"a folder") {
+        QVERIFY(QFile::remove(store));
+        QVERIFY(QDir().mkpath(store));
+    } else {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(older);
+        file.close();
+    }
+    {
+        FormFixture f(laptop.path);
+        QVERIFY(Synced(f, 0));
+        QVERIFY2(f.form->SyncState().LastError.isEmpty(), qPrintable(f.form->SyncState().LastError));
+        QCOMPARE(f.model(), whole);
+        QVERIFY(std::any_of(f.messages.begin(), f.messages.end(), [](const TMessageBoxRequest &m) {
+            return m.Text.contains(QStringLiteral("They are back"));
+        }));
+        f.form->Close();
+    }
+    if (how == u"a folder")
+        QVERIFY(QDir(store).removeRecursively());
+    Computer other(fresh);
+    FormFixture f(other.path);
+    QVERIFY(Synced(f, 0));
+    QCOMPARE(f.model(), whole);
 }
 
 namespace {

@@ -123,3 +123,29 @@ QString TestServer::WipeAndRestart() {
     QDir(Storage()).removeRecursively();
     return Start();
 }
+
+namespace {
+// Copies a folder with everything in it (cp -a); empty on success.
+QString CopyFolder(const QString &From, const QString &To) {
+    QDir(To).removeRecursively();
+    QProcess Copy;
+    Copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), From, To});
+    if (!Copy.waitForFinished(60000) || Copy.exitStatus() != QProcess::NormalExit || Copy.exitCode() != 0)
+        return QStringLiteral("cannot copy %1 to %2: %3").arg(From, To, QString::fromUtf8(Copy.readAllStandardError()));
+    return {};
+}
+} // namespace
+
+QString TestServer::Backup() {
+    Stop();
+    if (QString Error = CopyFolder(Storage(), FDir.filePath(QStringLiteral("backup"))); !Error.isEmpty())
+        return Error;
+    return Start();
+}
+
+QString TestServer::RestoreBackup() {
+    Stop();
+    if (QString Error = CopyFolder(FDir.filePath(QStringLiteral("backup")), Storage()); !Error.isEmpty())
+        return Error;
+    return Start();
+}

@@ -26,6 +26,10 @@ public:
     void Kill();
     // A server reset or re-installed: everything it held is gone.
     QString WipeAndRestart();
+    // A backup of everything the server holds, taken while it is stopped;
+    // then the server restored from it (started again on that copy).
+    QString Backup();
+    QString RestoreBackup();
 
     QUrl Url() const;
     // Its process id, for a kill from another thread (QProcess is not

@@ -25,6 +25,7 @@ Q_DECLARE_METATYPE(Window)
 Q_DECLARE_METATYPE(Base)
 Q_DECLARE_METATYPE(Server)
 Q_DECLARE_METATYPE(SortOrders)
+Q_DECLARE_METATYPE(QList<Sync::Deletion>)
 
 namespace {
 // Bytes as a test shows them: those outside printable ASCII as \xNN.
@@ -72,7 +73,7 @@ SyncedList Synced(const QString &url, const AnsiString &name, const Texts &texts
 
 // The server's copy of a synced list, unchanged.
 RemoteList Remote(const SyncedList &list) {
-    RemoteList remote{list.Url, list.DisplayName, {}, {}, {}};
+    RemoteList remote{list.Url, list.DisplayName, {}, {}, {}, {}};
     for (const SyncedTask &task : list.Tasks)
         remote.Tasks.append({task.Uid, task.Href, task.ETag, task.Summary, task.SortOrder, true});
     return remote;
@@ -118,7 +119,7 @@ RemoteList Named(RemoteList list, const QString &name) {
     return list;
 }
 RemoteList NewOnServer(const QString &url, const QString &name, const QStringList &texts) {
-    RemoteList list{url, name, {}, {}, {}};
+    RemoteList list{url, name, {}, {}, {}, {}};
     for (int i = 0; i < texts.size(); ++i)
         list.Tasks.append({url + QString::number(i), url + QString::number(i) + QStringLiteral(".ics"),
                            QStringLiteral("\"s\""), texts[i], 10 * (i + 1), true});
@@ -508,6 +509,9 @@ private slots:
     void assignSortOrders();
     void planSync_data();
     void planSync();
+    void onlyThePersonsDeletionsCount_data();
+    void onlyThePersonsDeletionsCount();
+    void aTaskBroughtBackAfterASyncIsReopened();
     void randomChangesOnBothSides_data();
     void randomChangesOnBothSides();
     void bytesThatAreNotUtf8StayUnchanged();
@@ -696,6 +700,13 @@ void TestMerge::planSync_data() {
     QTest::newRow("list deleted in the window, renamed on the phone: back")
         << both << Window{work1} << Server{Named(home, QStringLiteral("House")), work} << true
         << Window{work1, Local("House", {"a", "b", "c"})} << Texts{} << 0 << 0 << 0;
+    SyncedList homeToken = Home;
+    homeToken.SyncToken = QStringLiteral("token 1");
+    RemoteList renamedKeepingToken = Named(home, QStringLiteral("House"));
+    renamedKeepingToken.SyncToken = homeToken.SyncToken;
+    QTest::newRow("list deleted in the window, renamed on a server that keeps its token: back")
+        << Base{homeToken, Work} << Window{work1} << Server{renamedKeepingToken, work} << true
+        << Window{work1, Local("House", {"a", "b", "c"})} << Texts{} << 0 << 0 << 0;
     QTest::newRow("list deleted on the server, unchanged in the window")
         << both << shown << Server{work} << true << Window{work1} << Texts{} << 0 << 0 << 0;
     QTest::newRow("list deleted on the server, changed in the window: uploaded again")
@@ -742,6 +753,114 @@ void TestMerge::planSync() {
     QCOMPARE(Renames(plan), renames);
     QCOMPARE(plan.DeleteLists.size(), deletedLists);
     CheckAfterwards(base, window, server, trustMissing, plan);
+}
+
+namespace {
+Deletion ListDeleted(quint64 id, const AnsiString &name, const Texts &tasks = {}) {
+    return {id, name, tasks, std::nullopt};
+}
+Deletion TaskDeleted(quint64 id, const AnsiString &list, const AnsiString &task) {
+    return {id, list, {}, task};
+}
+} // namespace
+
+// What the window lacks of the last synced copy is deleted only when the
+// person's deletions say so; the rest comes back, as the server holds it.
+void TestMerge::onlyThePersonsDeletionsCount_data() {
+    QTest::addColumn<Window>("window");
+    QTest::addColumn<Server>("server");
+    QTest::addColumn<bool>("trustMissing");
+    QTest::addColumn<QList<Deletion>>("deleted");
+    QTest::addColumn<Window>("expected");
+    QTest::addColumn<Texts>("completed");
+    QTest::addColumn<int>("deletedLists");
+    QTest::addColumn<int>("restored"); // lists and tasks back in the window
+
+    const RemoteList home = Remote(Home), work = Remote(Work);
+    const Window shown{Shown(Home), Shown(Work)};
+    const LocalList work1 = Shown(Work);
+    using Deleted = QList<Deletion>;
+
+    QTest::newRow("store lost every list: both back")
+        << Window{} << Server{home, work} << true << Deleted{} << shown << Texts{} << 0 << 2;
+    QTest::newRow("store lost every list, one changed on the phone: back with the change")
+        << Window{} << Server{Edited(home, 1, QStringLiteral("B")), work} << true << Deleted{}
+        << Window{Local("Home", {"a", "B", "c"}), work1} << Texts{} << 0 << 2;
+    QTest::newRow("one list lost, the other deleted by the person")
+        << Window{} << Server{home, work} << true << Deleted{ListDeleted(1, "Home")}
+        << Window{work1} << Texts{} << 1 << 1;
+    QTest::newRow("list renamed in the window, then deleted: told by its tasks")
+        << Window{work1} << Server{home, work} << true
+        << Deleted{ListDeleted(1, "House", {"a", "b", "c"})} << Window{work1} << Texts{} << 1 << 0;
+    QTest::newRow("list lost, deleted on the server too: gone")
+        << Window{work1} << Server{work} << true << Deleted{} << Window{work1} << Texts{} << 0 << 0;
+    QTest::newRow("list lost, and lost by a server not trusted: uploaded again")
+        << Window{work1} << Server{work} << false << Deleted{} << Window{work1, Shown(Home)}
+        << Texts{} << 0 << 1;
+    QTest::newRow("task lost: back at its place")
+        << Window{Local("Home", {"a", "c"}), work1} << Server{home, work} << true << Deleted{}
+        << shown << Texts{} << 0 << 1;
+    QTest::newRow("older store: the tasks added since come back")
+        << Window{Local("Home", {"a"}), work1} << Server{home, work} << true << Deleted{}
+        << shown << Texts{} << 0 << 2;
+    QTest::newRow("task deleted by the person: completed")
+        << Window{Local("Home", {"a", "c"}), work1} << Server{home, work} << true
+        << Deleted{TaskDeleted(1, "Home", "b")} << Window{Local("Home", {"a", "c"}), work1}
+        << Texts{"b"} << 0 << 0;
+    QTest::newRow("task deleted by the person, another lost")
+        << Window{Local("Home", {"c"}), work1} << Server{home, work} << true
+        << Deleted{TaskDeleted(1, "Home", "a")} << Window{Local("Home", {"b", "c"}), work1}
+        << Texts{"a"} << 0 << 1;
+    QTest::newRow("a deletion of a task in another list takes nothing here")
+        << Window{Local("Home", {"a", "c"}), work1} << Server{home, work} << true
+        << Deleted{TaskDeleted(1, "Work", "b")} << shown << Texts{} << 0 << 1;
+    QTest::newRow("task lost, completed on the phone meanwhile: stays gone")
+        << Window{Local("Home", {"a", "c"}), work1} << Server{Completed(home, 1), work} << true
+        << Deleted{} << Window{Local("Home", {"a", "c"}), work1} << Texts{} << 0 << 0;
+}
+
+void TestMerge::onlyThePersonsDeletionsCount() {
+    QFETCH(Window, window);
+    QFETCH(Server, server);
+    QFETCH(bool, trustMissing);
+    QFETCH(QList<Deletion>, deleted);
+    QFETCH(Window, expected);
+    QFETCH(Texts, completed);
+    QFETCH(int, deletedLists);
+    QFETCH(int, restored);
+
+    const Base base{Home, Work};
+    const SyncPlan plan = PlanSync(base, window, server, trustMissing, &deleted);
+    QCOMPARE(plan.Window, expected);
+    QCOMPARE(CompletedTexts(plan), completed);
+    QCOMPARE(plan.DeleteLists.size(), deletedLists);
+    QCOMPARE(plan.RestoredLists + plan.RestoredTasks, restored);
+    for (const SyncedTask &task : plan.Complete)
+        QVERIFY(plan.DeletionOf.value(task.Href) > 0);
+}
+
+// Ctrl+Z after a sync completed the task: the next sync reopens that VTODO
+// (its UID and address) instead of uploading a new one.
+void TestMerge::aTaskBroughtBackAfterASyncIsReopened() {
+    RemoteList server = Remote(Home);
+    server.Tasks[1].Open = false;
+    const QList<Reopening> reopened{{Home.Tasks[1].Href, Home.Tasks[1].Uid, "Home", "b"}};
+    const QList<Deletion> none;
+    SyncedList base = Home; // the last sync completed b
+    base.Tasks.removeAt(1);
+    const SyncPlan plan = PlanSync({base}, {Shown(Home)}, {server}, true, &none, reopened);
+    QCOMPARE(plan.Window, Window{Shown(Home)});
+    QCOMPARE(plan.Lists.size(), 1);
+    int reopenedTasks = 0;
+    for (const PlannedTask &task : plan.Lists[0].Tasks) {
+        if (!task.Reopen)
+            continue;
+        ++reopenedTasks;
+        QCOMPARE(task.Task.Uid, Home.Tasks[1].Uid);
+        QCOMPARE(task.Task.Href, Home.Tasks[1].Href);
+        QVERIFY(task.Put);
+    }
+    QCOMPARE(reopenedTasks, 1);
 }
 
 void TestMerge::randomChangesOnBothSides_data() {

@@ -67,6 +67,19 @@ const LocalList *Find(const QList<LocalList> &Lists, const QString &Name) {
     return nullptr;
 }
 
+// The person deletes a task or a list in the window: gone from the window,
+// and kept as a deletion for the sync, as the window does.
+void DeleteTask(Device &D, int List, int Task) {
+    const quint64 Id = D.State.Deleted.size() + 1;
+    D.State.Deleted << Deletion{Id, D.Window[List].Name, {}, D.Window[List].Tasks[Task]};
+    D.Window[List].Tasks.removeAt(Task);
+}
+void DeleteList(Device &D, int List) {
+    const quint64 Id = D.State.Deleted.size() + 1;
+    D.State.Deleted << Deletion{Id, D.Window[List].Name, D.Window[List].Tasks, std::nullopt};
+    D.Window.removeAt(List);
+}
+
 QStringList Sorted(QStringList List) {
     List.sort();
     return List;
@@ -95,6 +108,16 @@ private slots:
     void reorder();
     void listDeleted_data();
     void listDeleted();
+    void lostIsNotDeleted_data();
+    void lostIsNotDeleted();
+    void renamedThereDeletedHere_data() { Servers(); }
+    void renamedThereDeletedHere();
+    void deletionKeepsWhatOthersAdd_data() { Servers(); }
+    void deletionKeepsWhatOthersAdd();
+    void undoAfterSyncReopens_data() { Servers(); }
+    void undoAfterSyncReopens();
+    void serverRestored_data() { Servers(); }
+    void serverRestored();
     void serverEmptied_data() { Servers(); }
     void serverEmptied();
     void anotherServer_data() { Servers(); }
@@ -294,7 +317,8 @@ void tst_SyncServers::deleteAgainstEdit() {
     Device D;
     QString Error = FirstSync(D, {List("Home", {"a", "b", "c"})});
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
-    D.Window[0].Tasks = {"a", "c window"}; // b deleted, c edited
+    DeleteTask(D, 0, 1);
+    D.Window[0].Tasks[1] = "c window";
     QVERIFY2(Phone({"edit", "Home", "b", "b phone"}).isEmpty(), "");
     QVERIFY2(Phone({"delete", "Home", "c"}).isEmpty(), "");
 
@@ -309,7 +333,7 @@ void tst_SyncServers::completeOnPhone() {
     QString Error = FirstSync(D, {List("Home", {"a", "b", "c"})});
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
     QVERIFY2(Phone({"complete", "Home", "a"}).isEmpty(), "");
-    D.Window[0].Tasks.removeLast(); // c deleted in the window: done on the server
+    DeleteTask(D, 0, 2); // c deleted in the window: done on the server
 
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
@@ -356,7 +380,7 @@ void tst_SyncServers::listDeleted() {
     Device D;
     QString Error = FirstSync(D, {List("Home", {"a"}), List("Work", {"c"})});
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
-    D.Window.removeLast();
+    DeleteList(D, 1);
     if (changedThere)
         QVERIFY2(Phone({"add", "Work", "c2", "999999"}).isEmpty(), "");
 
@@ -366,6 +390,130 @@ void tst_SyncServers::listDeleted() {
         QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"}), List("Work", {"c", "c2"})}));
     else
         QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"})}));
+}
+
+void tst_SyncServers::lostIsNotDeleted_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("lost");
+    for (const char *Server : {"radicale", "xandikos"})
+        for (const char *Lost : {"every list", "one list", "an older copy"})
+            QTest::addRow("%s, %s", Server, Lost) << QString::fromLatin1(Server) << QString::fromLatin1(Lost);
+}
+
+// The window lacks lists or tasks it did not delete: a store that was
+// damaged or deleted (every list), read in part (one list), or restored
+// from an older backup. Nothing leaves the server; all of it comes back.
+void tst_SyncServers::lostIsNotDeleted() {
+    QFETCH(QString, lost);
+    Device D;
+    QString Error = FirstSync(D, {List("Groceries", {"milk", "eggs"}), List("Work", {"report"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    const QList<LocalList> Older = D.Window;
+    D.Window[0].Tasks << "bread";
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    const QList<LocalList> Whole = D.Window;
+    QVERIFY2(Phone({"add", "Work", "from phone"}).isEmpty(), "");
+
+    if (lost == u"every list")
+        D.Window.clear();
+    else if (lost == u"one list")
+        D.Window.removeLast();
+    else
+        D.Window = Older;
+    const Result Out = Run(D);
+    QVERIFY2(Out.Ok, qPrintable(Out.Error));
+    QVERIFY(Out.RestoredLists + Out.RestoredTasks > 0);
+    D.Window = Out.Window;
+    D.State = Out.State;
+    QCOMPARE(Texts(*Find(D.Window, "Groceries")), Texts(Whole[0]));
+    QCOMPARE(Texts(*Find(D.Window, "Work")), QStringList({"report", "from phone"}));
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+    QList<PhoneList> Server;
+    QVERIFY2((Error = PhoneLists(Server)).isEmpty(), qPrintable(Error));
+    for (const PhoneList &Remote : Server)
+        QCOMPARE(Remote.Open().size(), Remote.Tasks.size()); // nothing completed
+}
+
+// A list renamed on the phone and deleted here is a changed list: it comes
+// back under its new name (Radicale keeps the sync token on a rename).
+void tst_SyncServers::renamedThereDeletedHere() {
+    Device D;
+    QString Error = FirstSync(D, {List("Home", {"a"}), List("Work", {"c"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    QVERIFY2(Phone({"rename-list", "Work", "Office"}).isEmpty(), "");
+    DeleteList(D, 1);
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"}), List("Office", {"c"})}));
+}
+
+// The phone adds a task to a list right before the DELETE of that list
+// goes out: the list stays on the server with the new task, and comes back.
+void tst_SyncServers::deletionKeepsWhatOthersAdd() {
+    Device D;
+    QString Error = FirstSync(D, {List("Home", {"a"}), List("Old", {"o"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    DeleteList(D, 1);
+    QString PhoneError;
+    // Request 1 lists the home; the list is unchanged, so request 2 is the
+    // DELETE, and the last one.
+    const Result Out = Run(D, [&](int Number) {
+        if (Number == 2)
+            PhoneError = Phone({"add", "Old", "added meanwhile"});
+    });
+    QVERIFY2(PhoneError.isEmpty(), qPrintable(PhoneError));
+    QVERIFY2(Out.Ok, qPrintable(Out.Error));
+    QCOMPARE(Out.Requests, 2);
+    QVERIFY(Out.RunAgain);
+    D.Window = Out.Window;
+    D.State = Out.State;
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(Sorted(Texts(*Find(D.Window, "Old"))), QStringList({"added meanwhile", "o"}));
+}
+
+// Ctrl+Z after the sync completed the task: the same VTODO is opened again,
+// no copy is made.
+void tst_SyncServers::undoAfterSyncReopens() {
+    Device D;
+    QString Error = FirstSync(D, {List("Home", {"a", "b"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    DeleteTask(D, 0, 1);
+    const Result Out = Run(D);
+    QVERIFY2(Out.Ok, qPrintable(Out.Error));
+    QVERIFY(Out.Completed.contains(1));
+    D.Window = Out.Window;
+    D.State = Out.State;
+    D.Window[0].Tasks << "b"; // Ctrl+Z, as the window does it
+    D.State.Reopened << Out.Completed.value(1);
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a", "b"})}));
+    QList<PhoneList> Server;
+    QVERIFY2((Error = PhoneLists(Server)).isEmpty(), qPrintable(Error));
+    QCOMPARE(Server.size(), 1);
+    QCOMPARE(Server[0].Tasks.size(), 2);
+    QCOMPARE(Server[0].Open(), QStringList({"a", "b"}));
+    for (const PhoneTask &Task : Server[0].Tasks)
+        QVERIFY(!Task.CompletedStamp && Task.Percent == 0);
+}
+
+// The server restored from a backup older than the last sync: the sync
+// does not fail on the token it no longer knows, and the tasks added since
+// the backup go up again, nothing leaves the window.
+void tst_SyncServers::serverRestored() {
+    Device D;
+    QString Error = FirstSync(D, {List("Home", {"a"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = FServer->Backup()).isEmpty(), qPrintable(Error));
+    D.Window[0].Tasks << "b";
+    D.Window << List("Work", {"w"});
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    const QList<LocalList> Wanted = D.Window;
+    QVERIFY2((Error = FServer->RestoreBackup()).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(D.Window, Wanted);
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
 }
 
 void tst_SyncServers::serverEmptied() {
@@ -482,7 +630,7 @@ void tst_SyncServers::serverGoneMidSync() {
     QString Error = FirstSync(D, {List("Home", {"a", "b"}), List("Work", {"c"})});
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
     D.Window[0].Tasks << "x" << "y";
-    D.Window[1].Tasks.clear();
+    DeleteTask(D, 1, 0);
     D.Window << List("New", {"n1", "n2"});
     const QList<LocalList> Wanted = D.Window;
 
@@ -515,7 +663,7 @@ void tst_SyncServers::cutOffAndRunAgain() {
         Device Changed = D;
         Changed.Window[0].Tasks << QByteArray("new ") + QByteArray::number(Cut);
         Changed.Window[0].Tasks[0] += "!";
-        Changed.Window[0].Tasks.removeAt(1);
+        DeleteTask(Changed, 0, 1);
         Changed.Window << List(qPrintable(QStringLiteral("List %1").arg(Cut)), {"t1", "t2"});
         const QList<LocalList> Wanted = Changed.Window;
 
@@ -542,7 +690,7 @@ void tst_SyncServers::cutOffAndRunAgain() {
         Error = Converged(Changed);
         QVERIFY2(Error.isEmpty(), qPrintable(QStringLiteral("cut at request %1: %2").arg(Cut).arg(Error)));
         // Keep the lists few: the round's list goes again.
-        Changed.Window.removeLast();
+        DeleteList(Changed, int(Changed.Window.size()) - 1);
         QVERIFY2((Error = Sync(Changed)).isEmpty(), qPrintable(Error));
         D = Changed;
         if (Finished)

@@ -34,6 +34,10 @@ SyncState Full() {
                   Task(QStringLiteral("u2"), "", -4096),
                   Task(QStringLiteral("u3"), "bread \"and\" \\ butter\n", qint64(1) << 60)};
     state.Lists = {home, SyncedList{QStringLiteral("/cal/empty/"), "", QString(), {}, {}, {}}};
+    state.Deleted = {{1, "Home", {}, AnsiString("milk\xff")},
+                     {7, "Work", {"report", ""}, std::nullopt},
+                     {8, "", {}, AnsiString("")}};
+    state.Reopened = {{QStringLiteral("/cal/home/u9.ics"), QStringLiteral("u9"), "Home", "eggs"}};
     return state;
 }
 
@@ -115,6 +119,11 @@ void TestSyncStateFile::damagedFile_data() {
     QTest::newRow("bytes that are not base64")
         << QByteArray(good).replace("\"name\": \"SG9tZQ==\"", "\"name\": \"#!\"")
         << QStringLiteral("\"name\" of list 0 is not base64");
+    QTest::newRow("a deletion's task that is not base64")
+        << QByteArray("{\"version\": 1, \"server\": \"\", \"user\": \"\", \"home\": \"\", "
+                      "\"lastSync\": \"\", \"lastError\": \"\", \"lists\": [], \"deleted\": "
+                      "[{\"id\": 1, \"list\": \"\", \"tasks\": [\"*\"]}]}")
+        << QStringLiteral("not base64");
     QTest::newRow("a field missing")
         << QByteArray(good).replace("\"user\"", "\"usr\"")
         << QStringLiteral("\"user\" of the file is not a string");
