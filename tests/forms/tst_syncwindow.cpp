@@ -26,6 +26,7 @@ private slots:
     void rowsTheSyncRemovedLeaveTheUndoStack();
     void anOpenEditorDefersTheResult();
     void stateWrittenOnlyAfterTheStoreWasSaved();
+    void deletionsAreKeptUntilASyncTookThem();
     void aSyncThatChangesNothingLeavesTheStoreAlone();
     void aFailureIsShownOnceUntilASyncSucceeds();
     void stopSynchronisingForgetsTheAccount();
@@ -40,6 +41,7 @@ struct StandIn {
     std::mutex Lock;
     std::function<QList<LocalList>(const QList<LocalList> &)> Server;
     QString Error; // a failure when set
+    QHash<quint64, Sync::Reopening> Completed; // tasks the run completed
     std::atomic<bool> Held = false;
     std::atomic<int> Started = 0;
     std::atomic<int> Ended = 0;
@@ -55,6 +57,7 @@ struct StandIn {
             result.Ok = Error.isEmpty() && !(Cancel && *Cancel);
             result.Error = result.Ok ? QString() : Error;
             result.Window = Server ? Server(Window) : Window;
+            result.Completed = Completed;
         }
         result.State = State;
         if (result.Ok)
@@ -310,6 +313,48 @@ void TestSyncWindow::anOpenEditorDefersTheResult() {
 
 // The state goes with the lists the store holds: a store that cannot be
 // written keeps the old state file; the next save that succeeds writes both.
+// Each deletion is kept for the sync, and saved with the store, until a
+// sync that started after it took it. Ctrl+Z before that forgets it; after
+// it, the next sync reopens the task that sync completed.
+void TestSyncWindow::deletionsAreKeptUntilASyncTookThem() {
+    AccountSetUp account;
+    FormFixture f(account.home.path());
+    SyncedAB(f);
+    const auto deleteTask = [&](int row) {
+        f.form->listview2->setFocus();
+        f.form->listview2->selectRow(row);
+        QTest::keyClick(f.form->listview2, Qt::Key_Delete);
+    };
+    deleteTask(1);
+    QCOMPARE(f.form->SyncState().Deleted.size(), 1);
+    QCOMPARE(f.form->SyncState().Deleted[0].List, AnsiString("A"));
+    QCOMPARE(f.form->SyncState().Deleted[0].Task, std::optional<AnsiString>("a2"));
+    f.ctrl(Qt::Key_Z);
+    QVERIFY(f.form->SyncState().Deleted.isEmpty());
+    QCOMPARE(f.model(), QStringLiteral("A: a1, a2 | B: b1"));
+
+    Stand->Held = true;
+    const int before = Stand->Started;
+    deleteTask(1);
+    QCOMPARE(f.form->SyncState().Deleted.size(), 1);
+    const quint64 id = f.form->SyncState().Deleted[0].Id;
+    QTRY_COMPARE_WITH_TIMEOUT(Sync::ReadState(Sync::StateFilePath()).Deleted,
+                              f.form->SyncState().Deleted, 5000);
+    {
+        std::lock_guard guard(Stand->Lock);
+        Stand->Completed.insert(id, {QStringLiteral("/a/a2.ics"), QStringLiteral("a2-uid"), "A", "a2"});
+    }
+    QVERIFY(QTest::qWaitFor([&] { return Stand->Started > before; }, 10000));
+    Stand->Held = false;
+    QVERIFY(SyncsDone(f, Stand->Started));
+    QTRY_VERIFY_WITH_TIMEOUT(f.form->SyncState().Deleted.isEmpty(), 5000);
+    f.ctrl(Qt::Key_Z);
+    QCOMPARE(f.model(), QStringLiteral("A: a1, a2 | B: b1"));
+    QCOMPARE(f.form->SyncState().Reopened.size(), 1);
+    QCOMPARE(f.form->SyncState().Reopened[0].Uid, QStringLiteral("a2-uid"));
+    QCOMPARE(f.form->SyncState().Reopened[0].List, AnsiString("A"));
+}
+
 void TestSyncWindow::stateWrittenOnlyAfterTheStoreWasSaved() {
     AccountSetUp account;
     FormFixture f(account.home.path());
