@@ -304,6 +304,11 @@ bool TForm::eventFilter(QObject *watched, QEvent *event) {
 // The window manager carries the states out on the mapped window.
 void TForm::SendWindowStates() {
     const QWindow *window = windowHandle();
+    // Where the window manager is known to minimise only listed windows,
+    // the window is listed from the start (see CheckMinimizeAllowed).
+    if (FSkipTaskbar && !FListedToMinimize && (windowFlags() & Qt::WindowMinimizeButtonHint) &&
+        WindowManagerHints::MinimizesOnlyListedWindows())
+        FListedToMinimize = true;
     WindowManagerHints::SendState(window, "_NET_WM_STATE_SKIP_TASKBAR",
                                   FSkipTaskbar && !FListedToMinimize);
     // A window shown again after it was withdrawn can be taken in by the
@@ -324,7 +329,8 @@ bool TForm::nativeEvent(const QByteArray &eventType, void *message, qintptr *res
 // away from the window on screen as soon as it has the skip-taskbar state,
 // the window stays listed while it is on screen, for the rest of the run;
 // hidden, it has no entry anyway. (A minimised window has no minimise
-// either: Xfce's takes it away for that while.)
+// either: Xfce's takes it away for that while.) Xfce's has the same rule but
+// keeps offering the minimise in its answer: it is known by its name.
 void TForm::CheckMinimizeAllowed() {
     if (!FSkipTaskbar || FListedToMinimize || !(windowFlags() & Qt::WindowMinimizeButtonHint) ||
         !isVisible() || (windowState() & Qt::WindowMinimized))

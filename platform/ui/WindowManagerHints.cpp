@@ -45,6 +45,17 @@ xcb_atom_t Atom(xcb_connection_t *connection, const char *name) {
     return reply->atom;
 }
 
+using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>;
+
+PropertyReply Property(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
+                       xcb_atom_t type, uint32_t longs) {
+    return PropertyReply(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, window, property, type, 0, longs),
+                               nullptr),
+        &std::free);
+}
+
 } // namespace
 
 namespace WindowManagerHints {
@@ -85,11 +96,7 @@ std::optional<bool> ListHas(const QWindow *window, const char *property, const c
         return std::nullopt;
     // Far more atoms than any window manager lists.
     constexpr uint32_t MaxAtoms = 1024;
-    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(connection,
-                               xcb_get_property(connection, 0, target, list, XCB_ATOM_ATOM, 0, MaxAtoms),
-                               nullptr),
-        &std::free);
+    const PropertyReply reply = Property(connection, target, list, XCB_ATOM_ATOM, MaxAtoms);
     if (!reply || reply->type != XCB_ATOM_ATOM || reply->format != 32)
         return std::nullopt;
     const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
@@ -99,6 +106,36 @@ std::optional<bool> ListHas(const QWindow *window, const char *property, const c
             return true;
     }
     return false;
+}
+
+QByteArray WindowManagerName() {
+    xcb_connection_t *connection = Connection();
+    if (!connection)
+        return {};
+    const xcb_atom_t check = Atom(connection, "_NET_SUPPORTING_WM_CHECK");
+    const xcb_atom_t name = Atom(connection, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = Atom(connection, "UTF8_STRING");
+    if (check == XCB_ATOM_NONE || name == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE)
+        return {};
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const PropertyReply supporting = Property(connection, root, check, XCB_ATOM_WINDOW, 1);
+    if (!supporting || supporting->type != XCB_ATOM_WINDOW || supporting->format != 32 ||
+        xcb_get_property_value_length(supporting.get()) != int(sizeof(xcb_window_t)))
+        return {};
+    const xcb_window_t wm = *static_cast<const xcb_window_t *>(xcb_get_property_value(supporting.get()));
+    // A name is a few words; 64 longs hold 256 bytes.
+    const PropertyReply reply = Property(connection, wm, name, utf8, 64);
+    if (!reply || reply->type != utf8 || reply->format != 8)
+        return {};
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+// xfwm4 hides ("minimises") a window only when it is not kept out of the
+// taskbar: its title bar then shows no minimise button, its window menu
+// greys the item and its key does nothing.
+bool MinimizesOnlyListedWindows() {
+    return WindowManagerName().compare("Xfwm4", Qt::CaseInsensitive) == 0;
 }
 
 bool IsPropertyChange(const void *xcbEvent, const QWindow *window, const char *property) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <optional>
 
 class QWindow;
@@ -17,6 +19,15 @@ void SendState(const QWindow *window, const char *state, bool on);
 // (_NET_WM_STATE, _NET_WM_ALLOWED_ACTIONS) holds this one; nothing when it
 // keeps no such list on it.
 std::optional<bool> ListHas(const QWindow *window, const char *property, const char *atom);
+
+// The running window manager's name (_NET_WM_NAME of the window that
+// _NET_SUPPORTING_WM_CHECK names), e.g. "Xfwm4"; empty when none is known.
+QByteArray WindowManagerName();
+
+// Whether the running window manager minimises only windows that are in its
+// taskbar, while it still lists minimising among the allowed actions of one
+// that is not (so its answer cannot tell).
+bool MinimizesOnlyListedWindows();
 
 // Whether an event from Qt's xcb connection reports that this property of
 // the window changed.
