@@ -54,11 +54,8 @@ public:
             QObject::connect(
                 icon, &QSystemTrayIcon::activated, icon,
                 [this, key](QSystemTrayIcon::ActivationReason reason) { Report(key, reason); });
-            // A host that draws the menu itself gets a copy of it: the same
-            // items, so a choice there runs the same command.
             if (*FHost == TTrayHost::StatusNotifier && FMenus[key]) {
-                entry.Menu = std::make_unique<QMenu>();
-                entry.Menu->addActions(FMenus[key]->actions());
+                entry.Menu = HostMenu(*FMenus[key], [this, key] { Report(key, QSystemTrayIcon::Trigger); });
                 icon->setContextMenu(entry.Menu.get());
             }
             icon->show();
@@ -144,6 +141,18 @@ std::vector<UINT> TrayMouseMessages(int activationReason, TTrayHost host) {
     default:
         return {};
     }
+}
+
+// GNOME's AppIndicator host opens this menu on a single left click and
+// keeps Activate for the double click, so the menu's first item does what
+// Activate does: a person who clicks once is led back to the window.
+std::unique_ptr<QMenu> HostMenu(const QMenu &own, const std::function<void()> &activate) {
+    auto menu = std::make_unique<QMenu>();
+    QObject::connect(menu->addAction(QStringLiteral("Restore")), &QAction::triggered, menu.get(),
+                     [activate] { activate(); });
+    menu->addSeparator();
+    menu->addActions(own.actions());
+    return menu;
 }
 
 TNotifyShell *SetNotifyShell(TNotifyShell *shell) {

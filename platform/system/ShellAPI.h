@@ -7,6 +7,8 @@ class QMenu;
 #include <QMetaType>
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <vector>
 
 constexpr DWORD NIM_ADD = 0;
@@ -48,6 +50,12 @@ BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATA *data);
 // the icon's owner opens the menu then. nullptr: no menu. It applies from
 // the icon's next NIM_ADD on.
 void SetNotifyIconMenu(HWND hWnd, UINT uID, QMenu *menu);
+
+// The menu given to a host that draws an icon's menu itself: first
+// "Restore", which calls activate (what the host's Activate does), then the
+// icon's own items, the same actions, so a choice there runs the same
+// command.
+std::unique_ptr<QMenu> HostMenu(const QMenu &own, const std::function<void()> &activate);
 
 // The shell behind Shell_NotifyIconA. The real one is built on
 // QSystemTrayIcon; tests install one of their own.
