@@ -40,11 +40,11 @@ quit_app() {
 
 net_state() { xprop -id "$win" _NET_WM_STATE 2>/dev/null; }
 no_taskbar_entry() { follow && net_state | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
-# GNOME's window manager offers no minimise for a window kept out of its
-# lists (overview, dash, Alt+Tab): there the window stays listed while it is
-# on screen, so that it can go to the tray.
-if [ "$desktop" = gnome ]; then
-    entry="listed, so that GNOME lets it be minimised"
+# GNOME's and Xfce's window managers offer no minimise for a window kept out
+# of their lists (taskbar, overview, dash, Alt+Tab): there the window stays
+# listed while it is on screen, so that it can go to the tray.
+if [ "$desktop" = gnome ] || [ "$desktop" = xfce ]; then
+    entry="listed, so that the window manager lets it be minimised"
     entry_as_expected() { follow && ! net_state | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
 else
     entry="no taskbar entry"
@@ -138,15 +138,171 @@ toggle_stay_on_top
 check "after Stay On Top is switched on again: on top" until_ok on_top
 check "after Stay On Top is switched on again: $entry" until_ok entry_as_expected
 
-# Minimising to the desktop's tray, and back.
-if [ "$desktop" = xfce ] || [ "$desktop" = gnome ]; then
+# Minimising as a person does it on this desktop, each of its ways, and
+# back the desktop's way: from its tray where it has one, otherwise as a
+# taskbar brings a window back.
+frame_of() { xwininfo -id "$1" -children | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p'; }
+allows() { xprop -id "$win" _NET_WM_ALLOWED_ACTIONS | grep -q "_NET_WM_ACTION_$1"; }
+# The frame's buttons right of the title, on screen, left to right:
+# "left top width height" each. The title bar is what lies above the window.
+title_buttons() {
+    local frame top fx fw c x y w h
+    frame=$(frame_of "$win")
+    top=$(xwininfo -id "$win" | awk '/Absolute upper-left Y/ {print $4}')
+    read -r fx _ fw _ < <(outer_bounds "$win")
+    for c in $(xwininfo -id "$frame" -tree | grep -o '^ *0x[0-9a-f]*'); do
+        xwininfo -id "$c" | grep -q IsViewable || continue
+        read -r x y w h < <(window_box "$c")
+        [ "$w" -ge 10 ] && [ "$w" -le 30 ] && [ "$h" -ge 10 ] && [ "$h" -le 30 ] &&
+            [ "$((y + h))" -le "$top" ] && [ "$x" -gt "$((fx + fw / 2))" ] && echo "$x $y $w $h"
+    done | sort -n -u
+}
+# Clicks the title bar's minimise button. Which of the buttons it is comes
+# from the window manager's layout of them (xfwm4: shade, hide, maximise,
+# close; openbox: iconify, maximise, close), each shown when the window
+# manager offers what it does; a missing minimise button fails.
+click_minimise_button() {
+    local letters="" letter minimise n=0 x y w h
+    case $desktop in
+    xfce) allows SHADE && letters=S; letters+=H; minimise=H ;;
+    openbox) letters=I; minimise=I ;;
+    esac
+    allows MAXIMIZE_HORZ && letters+=M
+    letters+=C
+    mapfile -t buttons < <(title_buttons)
+    [ "${#buttons[@]}" -eq "${#letters}" ] ||
+        { echo "  the title bar shows ${#buttons[@]} buttons, expected ${#letters} ($letters)" >&2; return 1; }
+    n=$(expr index "$letters" "$minimise")
+    read -r x y w h <<<"${buttons[n - 1]}"
+    xdotool mousemove "$((x + w / 2))" "$((y + h / 2))" click 1
+}
+# The window menu from the keyboard or the title bar, and its minimise item
+# by its key.
+window_menu_minimise() {
+    local ix iy
+    if [ "$desktop" = kwin ]; then
+        # Its window menu button, the window's icon at the left end of the
+        # title bar, as high as it is wide.
+        local top
+        read -r ix iy _ < <(outer_bounds "$win")
+        top=$(xprop -id "$win" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g' | awk '{print $3}')
+        xdotool windowactivate --sync "$win" mousemove "$((ix + top / 2))" "$((iy + top / 2))" click 1
+    else
+        xdotool windowactivate --sync "$win" key --clearmodifiers alt+space
+    fi
+    sleep 0.7
+    xdotool key n
+}
+alt_f9() { xdotool windowactivate --sync "$win" key --clearmodifiers alt+F9; }
+super_h() { gnome_input key Super_L h; }
+
+window_box() { # id: "left top width height" on the screen
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+        /^  Width/ {w=$2} /^  Height/ {h=$2} END {if (w) print x, y, w, h; else exit 1}'
+}
+# Xfce's status tray, the panel's only plugin in a process of its own: the
+# program's item is its only icon.
+xfce_tray() {
+    local w
+    for w in $(xdotool search --class wrapper-2.0); do
+        xwininfo -id "$w" | grep -q IsViewable && { echo "$w"; return 0; }
+    done
+    return 1
+}
+# Openbox's row has trayer, an XEmbed tray: the icon is its embedded window.
+trayer_icon() {
+    xwininfo -tree -id "$(xdotool search --name '^panel$' | head -1)" 2>/dev/null | grep '"plenwick"' |
+        head -1 | grep .
+}
+case $desktop in
+openbox)
+    ways=("the window menu's Iconify (Alt+Space, N)" "the title bar's iconify button")
+    means=(window_menu_minimise click_minimise_button)
+    tray_icon() { trayer_icon >/dev/null; }
+    ;;
+xfce)
+    ways=("Alt+F9" "the title bar's minimise button" "the window menu's Minimize (Alt+Space, N)")
+    means=(alt_f9 click_minimise_button window_menu_minimise)
     source "$(dirname "$0")/sni.sh"
-    bounds=$(outer_bounds "$win")
-    xdotool windowminimize "$win"
-    check "a minimise hides the window" until_ok unmapped
-    check "and shows its item in the panel's status tray" until_ok sni_item
-    import -window root "$artifacts/$desktop-in-tray.png" 2>/dev/null || true
-    check "the item's menu offers About" sni_menu_has About
+    tray_icon() { sni_item >/dev/null; }
+    ;;
+kwin)
+    ways=("the window menu button's Minimize (a click on the window's icon, N)")
+    means=(window_menu_minimise)
+    tray_icon() { xprop -id "$win" WM_STATE | grep -q 'window state: Iconic'; }
+    ;;
+gnome)
+    ways=("Super+H" "Super+H")
+    means=(super_h super_h)
+    source "$(dirname "$0")/sni.sh"
+    tray_icon() { sni_item >/dev/null; }
+    coproc GNOME_INPUT { /usr/bin/python3 "$(dirname "$0")/gnome-input.py" 1024 768; }
+    gnome_input() {
+        local reply
+        echo "$*" >&"${GNOME_INPUT[1]}" && read -r -t 10 reply <&"${GNOME_INPUT[0]}" && [ "$reply" = ok ] ||
+            { echo "  GNOME's input: $* -> ${reply:-no answer}" >&2; return 1; }
+    }
+    ;;
+esac
+probe() { # method args...: where GNOME Shell draws something, "left top width height"
+    timeout 10 gdbus call --session -d org.plenwick.Probe -o /org/plenwick/Probe \
+        -m "org.plenwick.Probe.$1" "${@:2}" | tr -d '()[],@ai' | grep '[0-9]'
+}
+point_at() { # left top width height
+    gnome_input move "$(($1 + $3 / 2))" "$(($2 + $4 / 2))"
+}
+# Back from the tray, the desktop's way; the n-th time, for those with two.
+bring_back() {
+    local ix iy box
+    case $desktop in
+    openbox)
+        read -r ix iy < <(trayer_icon | sed -E 's/.* ([0-9]+)x([0-9]+)\+-?[0-9]+\+-?[0-9]+ +\+(-?[0-9]+)\+(-?[0-9]+).*/\3 \1 \4 \2/' |
+            awk '{ print $1 + int($2 / 2), $3 + int($4 / 2) }')
+        xdotool mousemove "$ix" "$iy" click --repeat 2 --delay 80 1
+        back_by="a double click on the icon in trayer"
+        ;;
+    xfce)
+        read -r ix iy iw ih < <(window_box "$(xfce_tray)") || return 1
+        xdotool mousemove "$((ix + iw / 2))" "$((iy + ih / 2))" click 1
+        back_by="a click on the icon in the panel's tray"
+        ;;
+    kwin)
+        xdotool windowactivate "$win"
+        back_by="its taskbar entry (no panel here: activated as a taskbar does)"
+        ;;
+    gnome)
+        box=$(probe IndicatorBox) && point_at $box || return 1
+        if [ "$1" = 1 ]; then
+            gnome_input click 1
+            until_ok eval 'box=$(probe MenuItemBox Restore)' || { echo "  no Restore in the menu" >&2; return 1; }
+            point_at $box && gnome_input click 1
+            back_by="a click on the AppIndicator icon, then Restore in its menu"
+        else
+            gnome_input click 1 2
+            back_by="a double click on the AppIndicator icon"
+        fi
+        ;;
+    esac
+}
+
+bounds=$(outer_bounds "$win")
+for i in "${!ways[@]}"; do
+    way=${ways[i]}
+    "${means[i]}"
+    check "$way hides the window" until_ok eval 'unmapped && tray_icon'
+    [ "$i" = 0 ] && import -window root "$artifacts/$desktop-in-tray.png" 2>/dev/null || true
+    bring_back $((i + 1))
+    check "$back_by brings it back" until_ok mapped
+    check "$back_by: in the same place and size" until_ok bounds_are "$bounds"
+    check "$back_by: $entry" until_ok entry_as_expected
+done
+
+# The tray menu, as the host asks for it.
+if [ "$desktop" = xfce ] || [ "$desktop" = gnome ]; then
+    alt_f9_or_super_h() { if [ "$desktop" = xfce ]; then alt_f9; else super_h; fi; }
+    alt_f9_or_super_h
+    until_ok unmapped
+    check "the item's menu offers Restore and About" eval 'sni_menu_has Restore && sni_menu_has About'
     sni_menu_click About
     check "About from the tray menu opens while the window stays hidden" until_ok about_shown
     check_about_centred "About from the tray is centred"
@@ -154,7 +310,7 @@ if [ "$desktop" = xfce ] || [ "$desktop" = gnome ]; then
     check "and closes, leaving the program running" until_ok eval '! about_shown && kill -0 '"$APP_PID"
     check "with the window still in the tray" unmapped
     sni_activate
-    check "the item's Activate (a click on it) brings the window back" until_ok mapped
+    check "the item's Activate brings the window back" until_ok mapped
     check "in the same place and size" until_ok bounds_are "$bounds"
     check "the item goes away" until_ok eval '! sni_item'
     check "after coming back: $entry" until_ok entry_as_expected

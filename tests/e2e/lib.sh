@@ -94,6 +94,16 @@ start_x() {
     start_wm openbox openbox --sm-disable
 }
 
+# trayer, an XEmbed tray in a panel at the top right, as on an openbox
+# desktop; its PID is in E2E_TRAYER_PID.
+start_trayer() {
+    trayer --edge top --align right --widthtype pixel --width 100 --height 24 \
+        >"$E2E_TMP/trayer.log" 2>&1 &
+    E2E_TRAYER_PID=$!
+    E2E_PIDS+=("$E2E_TRAYER_PID")
+    until_ok eval "xdotool search --name '^panel\$' >/dev/null" || fail "trayer did not start"
+}
+
 # A private bus of our own; its address is in E2E_BUS_ADDRESS.
 start_bus() {
     local pid
@@ -149,11 +159,12 @@ start_gnome() {
     start_bus
     export DBUS_SYSTEM_BUS_ADDRESS=$E2E_BUS_ADDRESS
     unset DISPLAY WAYLAND_DISPLAY
-    export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
-    local extension
+    local extension probe=probe@plenwick.tests
     extension=$(basename "$(ls -d /usr/share/gnome-shell/extensions/*appindicator* 2>/dev/null | head -1)")
     [ -n "$extension" ] || fail "the AppIndicator extension is not installed"
-    timeout 20 gsettings set org.gnome.shell enabled-extensions "['$extension']" ||
+    mkdir -p "$XDG_DATA_HOME/gnome-shell/extensions"
+    cp -r "$(dirname "${BASH_SOURCE[0]}")/gnome-shell-probe" "$XDG_DATA_HOME/gnome-shell/extensions/$probe"
+    timeout 20 gsettings set org.gnome.shell enabled-extensions "['$extension', '$probe']" ||
         fail "cannot enable the AppIndicator extension"
     timeout 20 gsettings set org.gnome.shell welcome-dialog-last-shown-version '99' 2>/dev/null
     gnome-shell --headless --virtual-monitor "${w}x${h}" --wayland >"$log" 2>&1 &
@@ -162,8 +173,11 @@ start_gnome() {
     for _ in $(seq 600); do
         kill -0 "$E2E_WM_PID" 2>/dev/null || break
         display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$log" | head -1)
-        if [ -n "$display" ] && bus_has org.gnome.Shell && bus_has org.kde.StatusNotifierWatcher; then
+        if [ -n "$display" ] && bus_has org.gnome.Shell && bus_has org.kde.StatusNotifierWatcher &&
+            bus_has org.plenwick.Probe; then
             export DISPLAY=$display
+            WAYLAND_DISPLAY=$(sed -n "s/.*Using Wayland display name '\([^']*\)'.*/\1/p" "$log" | head -1)
+            export WAYLAND_DISPLAY
             XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
             export XAUTHORITY
             # The shell ends its start in the overview, where a new window
@@ -191,18 +205,41 @@ leave_overview() {
         sleep 0.5 && overview_is false
 }
 
+# The variables that a login into this desktop sets for its programs, as
+# Debian's sessions of it set them.
+session_environment() {
+    unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION
+    export XDG_SESSION_TYPE=x11
+    case $1 in
+    openbox) export DESKTOP_SESSION=openbox ;;
+    xfce) export XDG_CURRENT_DESKTOP=XFCE DESKTOP_SESSION=xfce ;;
+    kwin) export XDG_CURRENT_DESKTOP=KDE DESKTOP_SESSION=plasma KDE_FULL_SESSION=true ;;
+    # The program picks its platform itself, as in a login to GNOME.
+    gnome)
+        export XDG_CURRENT_DESKTOP=GNOME DESKTOP_SESSION=gnome XDG_SESSION_TYPE=wayland
+        unset QT_QPA_PLATFORM
+        ;;
+    esac
+}
+
 # One of the desktops that the end-to-end tests run on, on a screen of its
-# own: openbox, xfce, kwin or gnome. Needs fresh_home first.
+# own, with its session's variables: openbox, xfce, kwin or gnome. Needs
+# fresh_home first.
 start_desktop() {
     local desktop=$1
     shift
+    session_environment "$desktop"
     if [ "$desktop" = gnome ]; then
         start_gnome "${1:-1024}" "${2:-768}"
         return
     fi
     start_xvfb "$@"
     case $desktop in
-    openbox) start_wm openbox openbox --sm-disable ;;
+    openbox)
+        start_session_bus
+        start_wm openbox openbox --sm-disable
+        start_trayer
+        ;;
     xfce) start_xfce ;;
     kwin)
         start_session_bus

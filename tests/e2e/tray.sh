@@ -14,15 +14,9 @@ CHECK_SHOTS=$artifacts
 
 start_x 1024 768
 
-start_trayer() {
-    trayer --edge top --align right --widthtype pixel --width 100 --height 24 \
-        >"$E2E_TMP/trayer.log" 2>&1 &
-    trayer_pid=$!
-    E2E_PIDS+=("$trayer_pid")
-    until_ok panel_id >/dev/null
-}
+start_trayer
+trayer_pid=$E2E_TRAYER_PID
 panel_id() { xdotool search --name '^panel$' 2>/dev/null | head -1 | grep .; }
-start_trayer || { echo "trayer did not start"; exit 1; }
 
 # No StatusNotifierItem host on a session bus: Qt uses the XEmbed tray.
 export XDG_DATA_HOME="$E2E_TMP/data" XDG_CONFIG_HOME="$E2E_TMP/config" XDG_RUNTIME_DIR="$E2E_TMP/run"

@@ -1,0 +1,76 @@
+// Where the top bar's AppIndicator icons and their open menus are on the
+// screen, for the end-to-end tests: they point at them with the real
+// pointer, as a person does, and need to know where to point. A report
+// only; it changes nothing in the shell.
+/* exported init */
+const { Gio } = imports.gi;
+const Main = imports.ui.main;
+/* global global */
+
+const Interface = `<node>
+  <interface name="org.plenwick.Probe">
+    <method name="IndicatorBox">
+      <arg type="ai" direction="out" name="box"/>
+    </method>
+    <method name="Pointer">
+      <arg type="ai" direction="out" name="point"/>
+    </method>
+    <method name="MenuItemBox">
+      <arg type="s" direction="in" name="label"/>
+      <arg type="ai" direction="out" name="box"/>
+    </method>
+  </interface>
+</node>`;
+
+// The first AppIndicator status icon in the top bar.
+function indicator() {
+    return Object.values(Main.panel.statusArea).find(
+        item => item.constructor.name.startsWith('AppIndicators') && item.visible) || null;
+}
+
+// Left, top, width and height on the screen; empty when not on screen.
+function box(actor) {
+    if (!actor || !actor.mapped)
+        return [];
+    const [x, y] = actor.get_transformed_position();
+    const [w, h] = actor.get_transformed_size();
+    return [Math.round(x), Math.round(y), Math.round(w), Math.round(h)];
+}
+
+class Probe {
+    IndicatorBox() {
+        return box(indicator());
+    }
+
+    Pointer() {
+        const [x, y] = global.get_pointer();
+        return [x, y];
+    }
+
+    // An item of the open menu of the AppIndicator icon, by its label.
+    MenuItemBox(label) {
+        const icon = indicator();
+        if (!icon || !icon.menu.isOpen)
+            return [];
+        const item = icon.menu._getMenuItems().find(i => i.label && i.label.text === label);
+        return box(item ? item.actor || item : null);
+    }
+}
+
+class Extension {
+    enable() {
+        this._object = Gio.DBusExportedObject.wrapJSObject(Interface, new Probe());
+        this._object.export(Gio.DBus.session, '/org/plenwick/Probe');
+        this._name = Gio.bus_own_name_on_connection(Gio.DBus.session, 'org.plenwick.Probe',
+            Gio.BusNameOwnerFlags.NONE, null, null);
+    }
+
+    disable() {
+        Gio.bus_unown_name(this._name);
+        this._object.unexport();
+    }
+}
+
+function init() {
+    return new Extension();
+}
