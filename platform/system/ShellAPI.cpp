@@ -2,6 +2,7 @@
 
 #include "Graphics.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
@@ -55,7 +56,8 @@ public:
                 icon, &QSystemTrayIcon::activated, icon,
                 [this, key](QSystemTrayIcon::ActivationReason reason) { Report(key, reason); });
             if (*FHost == TTrayHost::StatusNotifier && FMenus[key]) {
-                entry.Menu = HostMenu(*FMenus[key], [this, key] { Report(key, QSystemTrayIcon::Trigger); });
+                entry.Menu =
+                    HostMenu(*FMenus[key], [this, key] { Report(key, QSystemTrayIcon::Trigger); });
                 icon->setContextMenu(entry.Menu.get());
             }
             icon->show();
@@ -148,8 +150,8 @@ std::vector<UINT> TrayMouseMessages(int activationReason, TTrayHost host) {
 // Activate does: a person who clicks once is led back to the window.
 std::unique_ptr<QMenu> HostMenu(const QMenu &own, const std::function<void()> &activate) {
     auto menu = std::make_unique<QMenu>();
-    QObject::connect(menu->addAction(QStringLiteral("Restore")), &QAction::triggered, menu.get(),
-                     [activate] { activate(); });
+    QObject::connect(menu->addAction(QCoreApplication::translate("ShellAPI", "Restore")),
+                     &QAction::triggered, menu.get(), [activate] { activate(); });
     menu->addSeparator();
     menu->addActions(own.actions());
     return menu;

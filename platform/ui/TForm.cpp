@@ -181,7 +181,8 @@ void TForm::SetFormStyle(TFormStyle style) {
     if (style == FFormStyle)
         return;
     FFormStyle = style;
-    const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowStaysOnTopHint, style == fsStayOnTop);
+    const Qt::WindowFlags flags =
+        windowFlags().setFlag(Qt::WindowStaysOnTopHint, style == fsStayOnTop);
     QWindow *window = windowHandle();
     if (!window) {
         setWindowFlags(flags);

@@ -35,9 +35,10 @@ xcb_atom_t Atom(xcb_connection_t *connection, const char *name) {
     if (found != known.cend())
         return *found;
     const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(connection,
-                              xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-                              nullptr),
+        xcb_intern_atom_reply(
+            connection,
+            xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+            nullptr),
         &std::free);
     if (!reply)
         return XCB_ATOM_NONE;
@@ -50,9 +51,8 @@ using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::f
 PropertyReply Property(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
                        xcb_atom_t type, uint32_t longs) {
     return PropertyReply(
-        xcb_get_property_reply(connection,
-                               xcb_get_property(connection, 0, window, property, type, 0, longs),
-                               nullptr),
+        xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, property, type, 0, longs), nullptr),
         &std::free);
 }
 
@@ -122,7 +122,8 @@ QByteArray WindowManagerName() {
     if (!supporting || supporting->type != XCB_ATOM_WINDOW || supporting->format != 32 ||
         xcb_get_property_value_length(supporting.get()) != int(sizeof(xcb_window_t)))
         return {};
-    const xcb_window_t wm = *static_cast<const xcb_window_t *>(xcb_get_property_value(supporting.get()));
+    const xcb_window_t wm =
+        *static_cast<const xcb_window_t *>(xcb_get_property_value(supporting.get()));
     // A name is a few words; 64 longs hold 256 bytes.
     const PropertyReply reply = Property(connection, wm, name, utf8, 64);
     if (!reply || reply->type != utf8 || reply->format != 8)
