@@ -262,6 +262,8 @@ bring_back() {
         back_by="a double click on the icon in trayer"
         ;;
     xfce)
+        # The watcher has the item before the panel has drawn its icon.
+        sleep 1
         read -r ix iy iw ih < <(window_box "$(xfce_tray)") || return 1
         xdotool mousemove "$((ix + iw / 2))" "$((iy + ih / 2))" click 1
         back_by="a click on the icon in the panel's tray"
