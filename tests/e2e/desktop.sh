@@ -221,8 +221,8 @@ openbox)
     tray_icon() { trayer_icon >/dev/null; }
     ;;
 xfce)
-    ways=("Alt+F9" "the title bar's minimise button" "the window menu's Minimize (Alt+Space, N)")
-    means=(alt_f9 click_minimise_button window_menu_minimise)
+    ways=("Alt+F9" "the title bar's minimise button")
+    means=(alt_f9 click_minimise_button)
     source "$(dirname "$0")/sni.sh"
     tray_icon() { sni_item >/dev/null; }
     ;;
