@@ -99,10 +99,13 @@ int main(int argc, char **argv) {
     const char *target = "< 1000 ms";
     const Scenario s = Synced(1000, 100, 1);
     int sink = 0;
+    // As the engine plans: with the person's deletions (none), so that what
+    // the window lacks is looked for.
+    static const QList<Deletion> none;
     const auto plan = [&](const QList<SyncedList> &base, const QList<LocalList> &window,
                           const QList<RemoteList> &server) {
         return [&, base, window, server] {
-            sink += int(PlanSync(base, window, server, true).Lists.size());
+            sink += int(PlanSync(base, window, server, true, &none).Lists.size());
         };
     };
 
