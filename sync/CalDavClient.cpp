@@ -209,6 +209,37 @@ bool IsThisMachine(const QString &Host) {
 
 } // namespace
 
+QString TlsFailure(const QString &Host, const QList<QSslError> &Errors) {
+    QStringList said;
+    bool unknownIssuer = false;
+    for (const QSslError &Error : Errors) {
+        said << Error.errorString();
+        switch (Error.error()) {
+        case QSslError::SelfSignedCertificate:
+        case QSslError::SelfSignedCertificateInChain:
+        case QSslError::UnableToGetLocalIssuerCertificate:
+        case QSslError::UnableToVerifyFirstCertificate:
+        case QSslError::CertificateUntrusted:
+            unknownIssuer = true;
+            break;
+        default:
+            break;
+        }
+    }
+    const QString failed =
+        QCoreApplication::translate("CalDavClient", "The secure connection to %1 failed: %2")
+            .arg(Host, said.join(u"; "));
+    if (!unknownIssuer)
+        return failed;
+    return failed + QLatin1Char(' ') +
+           QCoreApplication::translate(
+               "CalDavClient",
+               "Plenwick sends your password only to a server whose certificate this computer "
+               "trusts. If you run the server yourself, add its certificate to this computer's "
+               "trusted certificates (as root: copy it to /usr/local/share/ca-certificates/ as "
+               "a .crt file and run update-ca-certificates); otherwise ask whoever runs it.");
+}
+
 QString RefuseAddress(const QUrl &Url) {
     if (!Url.isValid() || Url.host().isEmpty())
         return QCoreApplication::translate("CalDavClient", "\"%1\" is not a server address.")
@@ -270,11 +301,9 @@ DavReply CalDavClient::Send(const QByteArray &Verb, const QString &Path, const Q
         QNetworkReply *Reply = FManager->sendCustomRequest(Request, Verb, Data);
         std::unique_ptr<QNetworkReply> Owner(Reply);
 
-        QStringList TlsErrors;
-        QObject::connect(Reply, &QNetworkReply::sslErrors, [&TlsErrors](const QList<QSslError> &Errors) {
-            for (const QSslError &Error : Errors)
-                TlsErrors << Error.errorString();
-        });
+        QList<QSslError> TlsErrors;
+        QObject::connect(Reply, &QNetworkReply::sslErrors,
+                         [&TlsErrors](const QList<QSslError> &Errors) { TlsErrors << Errors; });
         bool TimedOut = false;
         bool Cancelled = false;
         QEventLoop Loop;
@@ -325,10 +354,11 @@ DavReply CalDavClient::Send(const QByteArray &Verb, const QString &Path, const Q
                     QCoreApplication::translate("CalDavClient", "%1 refused the connection.")
                         .arg(Host));
             case QNetworkReply::SslHandshakeFailedError:
-                throw DavError(QCoreApplication::translate("CalDavClient",
-                                                           "The secure connection to %1 failed: %2")
-                                   .arg(Host, TlsErrors.isEmpty() ? Reply->errorString()
-                                                                  : TlsErrors.join(u"; ")));
+                throw DavError(TlsErrors.isEmpty()
+                                   ? QCoreApplication::translate(
+                                         "CalDavClient", "The secure connection to %1 failed: %2")
+                                         .arg(Host, Reply->errorString())
+                                   : TlsFailure(Host, TlsErrors));
             case QNetworkReply::RemoteHostClosedError:
             case QNetworkReply::UnknownNetworkError: // reset while the request went out
                 throw DavError(QCoreApplication::translate(
@@ -355,7 +385,12 @@ DavReply CalDavClient::Send(const QByteArray &Verb, const QString &Path, const Q
                         .arg(What, Target.toDisplayString(QUrl::RemoveUserInfo)));
             if (Hop >= MaxRedirects)
                 throw DavError(
-                    QCoreApplication::translate("CalDavClient", "Too many redirections for %1.")
+                    QCoreApplication::translate(
+                        "CalDavClient",
+                        "Too many redirections for %1: the server keeps sending the request on "
+                        "to other addresses. Check the server address: give the one your "
+                        "server's documentation names for CalDAV (for Nextcloud, "
+                        "https://…/remote.php/dav).")
                         .arg(What));
             Url = Target;
             continue;

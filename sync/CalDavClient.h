@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <functional>
+#include <QSslError>
+
 #include <memory>
 
 class QNetworkAccessManager;
@@ -71,6 +73,11 @@ struct DavReply {
 // Whether an address may carry a password: https://, or http:// to this
 // machine. Returns the reason when not, empty when it may.
 QString RefuseAddress(const QUrl &Url);
+
+// Why a secure connection failed, from its certificate errors, and what to
+// do about it when the certificate is one nobody vouches for (self-signed,
+// or signed by an authority this computer does not know).
+QString TlsFailure(const QString &Host, const QList<QSslError> &Errors);
 
 class CalDavClient {
 public:

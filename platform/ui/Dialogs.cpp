@@ -7,8 +7,33 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QScreen>
+#include <QShowEvent>
 
 namespace {
+// A message box that may be centred on its screen: Qt puts a box over the
+// window it belongs to when it shows it, so it is moved once it has its
+// size, before it is on the screen.
+class TMessageBox : public QMessageBox {
+public:
+    TMessageBox(const TMessageBoxRequest &request, QWidget *owner)
+        : QMessageBox(request.Icon, request.Caption, request.Text, request.Buttons, owner),
+          FScreenCentred(request.ScreenCentred) {}
+
+protected:
+    void showEvent(QShowEvent *event) override {
+        QMessageBox::showEvent(event);
+        if (!FScreenCentred || event->spontaneous())
+            return;
+        QRect outer = frameGeometry();
+        outer.moveCenter(screen()->availableGeometry().center());
+        move(outer.topLeft());
+    }
+
+private:
+    bool FScreenCentred;
+};
+
 TMessageBoxHook &Hook() {
     static TMessageBoxHook hook;
     return hook;
@@ -46,14 +71,16 @@ void SetMessageBoxHook(TMessageBoxHook hook) {
 QMessageBox::StandardButton ShowMessageBox(const TMessageBoxRequest &request) {
     if (Hook())
         return Hook()(request);
-    QMessageBox box(request.Icon, request.Caption, request.Text, request.Buttons,
-                    request.Owner ? request.Owner : DialogOwner());
+    TMessageBox box(request, request.Owner ? request.Owner : DialogOwner());
     box.setDefaultButton(request.DefaultButton);
     box.setEscapeButton(request.EscapeButton);
     return static_cast<QMessageBox::StandardButton>(ExecOwned(box));
 }
 
 void ShowErrorDialog(const QString &text) {
-    ShowMessageBox({QCoreApplication::translate("Dialogs", "Error"), text, QMessageBox::Critical,
-                    QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
+    TMessageBoxRequest request{QCoreApplication::translate("Dialogs", "Error"), text,
+                               QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok,
+                               QMessageBox::Ok};
+    request.ScreenCentred = true;
+    ShowMessageBox(request);
 }

@@ -34,13 +34,15 @@ struct TMessageBoxRequest {
     QMessageBox::StandardButton EscapeButton = QMessageBox::Ok;
     // The window the box belongs to: the main window when none is given.
     QWidget *Owner = nullptr;
+    // Centred on the owner's screen instead of over the owner.
+    bool ScreenCentred = false;
 };
 
 // Shows the box modally and returns the button that closed it.
 QMessageBox::StandardButton ShowMessageBox(const TMessageBoxRequest &request);
 
 // The message dialog with the caption "Error", the error icon and one OK
-// button that Enter and Esc both press.
+// button that Enter and Esc both press, centred on the screen.
 void ShowErrorDialog(const QString &text);
 
 // Test seam: while a hook is set, every box goes to it instead of the screen

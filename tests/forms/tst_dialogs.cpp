@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +26,8 @@ private:
     std::unique_ptr<TRecordingShell> shell;
     std::unique_ptr<TApplication> application;
     QTemporaryDir data;
+    // Where the last dialog that OwnerOfDialogOpenedBy saw was on the screen.
+    static inline QRect openedAt;
 
     // Runs a command that opens a modal dialog; records the dialog's owner
     // and closes the dialog. Returns the owner, or nullptr when none opened.
@@ -38,6 +41,7 @@ private:
                 return;
             seen = true;
             owner = modal->parentWidget();
+            openedAt = modal->frameGeometry();
             if (auto *dialog = qobject_cast<QDialog *>(modal))
                 dialog->reject();
         });
@@ -94,6 +98,13 @@ private slots:
         };
         QWidget *owner = OwnerOfDialogOpenedBy(commands[which]);
         QCOMPARE(owner, static_cast<QWidget *>(Form1));
+        // "File I/O error." is centred on the screen, not over the window.
+        if (which == 3) {
+            const QPoint off = openedAt.center() - Form1->screen()->availableGeometry().center();
+            QVERIFY2(off.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2 off the centre")
+                                                                 .arg(off.x())
+                                                                 .arg(off.y())));
+        }
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(Form1));
     }
 

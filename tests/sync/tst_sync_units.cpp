@@ -20,6 +20,8 @@ private slots:
     void refusedWithoutRequest();
     void failuresSayWhat_data();
     void failuresSayWhat();
+    void certificateFailuresSayWhatToDo_data();
+    void certificateFailuresSayWhatToDo();
     void readTask_data();
     void readTask();
     void newTaskReadsBack();
@@ -73,6 +75,11 @@ void tst_SyncUnits::failuresSayWhat_data() {
     QTest::newRow("redirected down to plain http on another port")
         << QByteArray("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/\r\nContent-Length: 0\r\n\r\n")
         << "The server sent PROPFIND / to another address (http://127.0.0.1:1/); it is not followed.";
+    QTest::newRow("redirected in a circle")
+        << QByteArray("HTTP/1.1 301 Moved\r\nLocation: /\r\nContent-Length: 0\r\n\r\n")
+        << "Too many redirections for PROPFIND /: the server keeps sending the request on to "
+           "other addresses. Check the server address: give the one your server's documentation "
+           "names for CalDAV (for Nextcloud, https://…/remote.php/dav).";
     QTest::newRow("closes the connection")
         << QByteArray("close") << "The connection to 127.0.0.1:%1 was lost during PROPFIND /.";
     // Waits out the whole time limit.
@@ -111,6 +118,33 @@ void tst_SyncUnits::failuresSayWhat() {
     QTRY_VERIFY_WITH_TIMEOUT(Done, 60000);
     QVERIFY(!Found.Ok);
     QCOMPARE(Found.Error, error.contains(u"%1") ? error.arg(Port) : error);
+}
+
+void tst_SyncUnits::certificateFailuresSayWhatToDo_data() {
+    QTest::addColumn<QList<QSslError>>("errors");
+    QTest::addColumn<bool>("advice");
+    QTest::newRow("self-signed") << QList<QSslError>{QSslError(QSslError::SelfSignedCertificate)}
+                                 << true;
+    QTest::newRow("unknown authority, and expired")
+        << QList<QSslError>{QSslError(QSslError::UnableToGetLocalIssuerCertificate),
+                            QSslError(QSslError::CertificateExpired)}
+        << true;
+    QTest::newRow("expired only") << QList<QSslError>{QSslError(QSslError::CertificateExpired)}
+                                  << false;
+}
+
+// A certificate that nobody vouches for gets what to do about it; every
+// failure is named.
+void tst_SyncUnits::certificateFailuresSayWhatToDo() {
+    QFETCH(QList<QSslError>, errors);
+    QFETCH(bool, advice);
+    const QString said = TlsFailure(QStringLiteral("dav.example.org:8443"), errors);
+    QVERIFY2(said.startsWith(QLatin1String("The secure connection to dav.example.org:8443 failed: ")),
+             qPrintable(said));
+    for (const QSslError &error : errors)
+        QVERIFY(said.contains(error.errorString()));
+    QCOMPARE(said.contains(QLatin1String("update-ca-certificates")), advice);
+    QCOMPARE(said.contains(QLatin1String("whoever runs it")), advice);
 }
 
 void tst_SyncUnits::readTask_data() {
