@@ -2,8 +2,9 @@
 # The main window on a real desktop: its place, on top, no taskbar entry (on
 # GNOME: minimisable) also after each change of Stay On Top, its dialogs above it with the focus
 # back afterwards, minimising to the desktop's tray and back where there is
-# one, and its outer bounds kept exactly over restarts while the window
-# manager is held up at different moments of the start.
+# one, its outer bounds kept exactly over restarts while the window manager
+# is held up at different moments of the start, and on openbox a title bar
+# within reach when started at twice the scale.
 # Usage: desktop.sh PATH-TO-PLENWICK ARTIFACTS-DIR openbox|xfce|kwin|gnome
 set -uo pipefail
 app=$1
@@ -356,6 +357,25 @@ for state in off on; do
         fi
     done
 done
+# Started at twice the scale, the window saved at its largest is larger than
+# the screen: it opens with its title bar on the screen, within reach.
+if [ "$desktop" = openbox ]; then
+    xdotool windowsize "$win" 600 600
+    sleep 0.5
+    quit_app || fail "the program did not end"
+    start_app env LC_ALL=C QT_SCALE_FACTOR=2 "$app"
+    until_ok main_window >/dev/null || fail "no main window at twice the scale"
+    follow
+    title_on_screen() {
+        local l t w h
+        follow || return 1
+        read -r l t w h < <(outer_bounds "$win")
+        [ "$t" -ge 0 ] && [ "$t" -lt 768 ] && [ "$l" -le $((1024 - 40)) ] && [ $((l + w)) -ge 40 ] ||
+            { echo "  outer bounds $l $t $w $h" >&2; return 1; }
+    }
+    check "at twice the scale, larger than the screen: the title bar is on the screen" \
+        until_ok title_on_screen
+fi
 quit_app
 
 cp "$E2E_TMP/app.log" "$artifacts/$desktop-app.log" 2>/dev/null || true
