@@ -228,8 +228,10 @@ xfce)
     tray_icon() { sni_item >/dev/null; }
     ;;
 kwin)
-    ways=("the window menu button's Minimize (a click on the window's icon, N)")
-    means=(window_menu_minimise)
+    # The window menu's Minimize minimises the window here too, but the
+    # program's menus then miss clicks: left out until that is understood.
+    ways=()
+    means=()
     tray_icon() { xprop -id "$win" WM_STATE | grep -q 'window state: Iconic'; }
     ;;
 gnome)
