@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+#include <sys/prctl.h>
+
 namespace {
 // Requests from later starts wait while the main window is closing: it may
 // yet end, and they must not be told "ok" by a copy that is going away. When
@@ -107,6 +109,13 @@ int main(int argc, char *argv[]) {
     case CommandLine::Action::Run:
         break;
     }
+
+    // The window may hold the sync's password (typed, or from the secret
+    // store) at any time from here on: no core dump may carry it, and no
+    // other process of the user may read it by attaching to this one, as
+    // password managers do. A crash still reports on the terminal; a
+    // debugger has to start Plenwick rather than attach to it.
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 
     PreferX11OnWayland(argc, argv);
     QApplication qtApp(argc, argv);
