@@ -221,10 +221,15 @@ void TSyncDialog::RunTest() {
     FTestButton->setEnabled(false);
     ShowResult(tr("Testing…"));
     QPointer<TSyncDialog> self(this);
-    QThreadPool::globalInstance()->start([self, test = FTest, account = Account()] {
+    // One flag per test, so that a test the dialog no longer waits for
+    // ends soon even when another has started since.
+    if (FCancelTest)
+        FCancelTest->store(true);
+    FCancelTest = std::make_shared<std::atomic<bool>>(false);
+    QThreadPool::globalInstance()->start([self, test = FTest, account = Account(), cancel = FCancelTest] {
         Sync::Probe probe;
         try {
-            probe = test(account);
+            probe = test(account, cancel.get());
         } catch (const std::exception &e) {
             probe.Error = QString::fromUtf8(e.what());
         }
@@ -236,6 +241,12 @@ void TSyncDialog::RunTest() {
             },
             Qt::QueuedConnection);
     });
+}
+
+TSyncDialog::~TSyncDialog() {
+    // The application waits for the threads of the global pool as it ends.
+    if (FCancelTest)
+        FCancelTest->store(true);
 }
 
 void TSyncDialog::ShowTestResult(const Sync::Probe &Probe) {

@@ -4,7 +4,9 @@
 
 #include <QDialog>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -20,9 +22,12 @@ public:
     static constexpr int Stopped = 2;
 
     // The dialog's "Test": Sync::TestAccount, or a test's stand-in.
-    using Tester = std::function<Sync::Probe(const Sync::Account &)>;
+    // Cancel is set when the dialog goes: the test must then end soon.
+    using Tester = std::function<Sync::Probe(const Sync::Account &, const std::atomic<bool> *Cancel)>;
 
     explicit TSyncDialog(Tester Test, QWidget *parent = nullptr);
+    // Cancels a test still running: the program never waits for it.
+    ~TSyncDialog() override;
 
     // Empty when the address may be used; otherwise what is wrong with it.
     // A password crosses a network only encrypted: https://, or http:// to
@@ -55,6 +60,7 @@ private:
     QString AccountProblem() const;
 
     Tester FTest;
+    std::shared_ptr<std::atomic<bool>> FCancelTest;
     QLineEdit *FServer;
     QLineEdit *FUser;
     QLineEdit *FPassword;

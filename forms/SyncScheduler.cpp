@@ -5,6 +5,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
+
 TSyncScheduler::TSyncScheduler(Runner Run, QObject *parent)
     : QObject(parent), FRun(std::move(Run)), FPool(new QThreadPool),
       FSoon(new QTimer(this)), FPeriod(new QTimer(this)),
@@ -66,8 +68,10 @@ void TSyncScheduler::RunNow() {
                     return;
                 // A failure is tried again later; a sync that met a change
                 // made on the server meanwhile has another run merge it soon.
+                if (result.Ok)
+                    self->FConflicts = result.RunAgain ? self->FConflicts + 1 : 0;
                 if (!self->FSoon->isActive() && (!result.Ok || result.RunAgain))
-                    self->FSoon->start(result.Ok ? ChangeDelay : RetryDelay);
+                    self->FSoon->start(result.Ok ? self->ConflictDelay() : RetryDelay);
                 if (self->OnFinished)
                     self->OnFinished(job, result);
                 else
@@ -75,6 +79,10 @@ void TSyncScheduler::RunNow() {
             },
             Qt::QueuedConnection);
     });
+}
+
+int TSyncScheduler::ConflictDelay() const {
+    return static_cast<int>(std::min<qint64>(qint64(ChangeDelay) << std::min(FConflicts - 1, 20), Period));
 }
 
 void TSyncScheduler::Applied() {

@@ -77,4 +77,9 @@ private:
     int FRuns = 0;
     // Counts the stops: a run's result from before the last one is let go.
     quint64 FStops = 0;
+    // Runs in a row that met a change made on the server meanwhile: each
+    // waits twice as long as the one before, up to Period, so that a server
+    // that refuses every write is not flooded.
+    int FConflicts = 0;
+    int ConflictDelay() const;
 };

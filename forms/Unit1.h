@@ -241,6 +241,7 @@ private:
     void ApplyLists(const QList<Sync::LocalList> &Lists);
     QList<Sync::LocalList> WindowLists() const;
     void SyncStatusChanged();
+    void TellSyncNotices(const Sync::Result &Result);
     QString SyncPasswordNote() const;
     QString SyncPasswordKey() const;
     quint64 RecordDeletion(const AnsiString &List, const QList<AnsiString> &Tasks,
@@ -284,6 +285,11 @@ private:
     bool FNoSecretStore = false;
     // A failed sync was shown and none succeeded since.
     bool FSyncFailureShown = false;
+    // What syncs left alone on the server, told once each in a run of the
+    // program; and the syncs in a row whose writes the server refused as
+    // changed meanwhile, told once when they repeat.
+    QSet<QString> FSyncNoticesShown;
+    int FSyncConflictRuns = 0;
     // FChanges when the running sync took the lists.
     quint64 FSyncStartChanges = 0;
     // A result that waits for an open editor to close, checked by the timer.

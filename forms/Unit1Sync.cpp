@@ -42,6 +42,10 @@ QString NoStoreNote() {
                                        "No secret store runs on this desktop: Plenwick keeps the "
                                        "password in memory only and asks for it at each start.");
 }
+
+// Conflicts in a row that are told: one is ordinary (a phone syncing at the
+// same moment), three are a server that refuses every write.
+constexpr int RepeatedConflicts = 3;
 } // namespace
 
 TSyncScheduler::Runner TForm1::SyncRunner = [](const Sync::Account &Account,
@@ -50,8 +54,9 @@ TSyncScheduler::Runner TForm1::SyncRunner = [](const Sync::Account &Account,
                                                const std::atomic<bool> *Cancel) {
     return Sync::SyncOnce(Account, State, Window, Cancel);
 };
-TSyncDialog::Tester TForm1::AccountTester = [](const Sync::Account &Account) {
-    return Sync::TestAccount(Account);
+TSyncDialog::Tester TForm1::AccountTester = [](const Sync::Account &Account,
+                                               const std::atomic<bool> *Cancel) {
+    return Sync::TestAccount(Account, Cancel);
 };
 std::function<std::optional<QString>(const QString &)> TForm1::AskPassword = PromptForPassword;
 
@@ -218,6 +223,7 @@ void TForm1::ApplyPendingSync() {
                             .arg(outcome.Result.RestoredLists)
                             .arg(outcome.Result.RestoredTasks)
                             .arg(FSyncState.Server.toString()));
+    TellSyncNotices(outcome.Result);
 }
 
 // The person deleted a list or a task: with an account set up, the sync
@@ -258,6 +264,26 @@ void TForm1::ForgetDeletion(quint64 Id, const AnsiString &List) {
 void TForm1::KeepSyncState() {
     FStateToWrite = FSyncState;
     ++FStateGeneration;
+}
+
+// Each thing a sync left alone is told once; conflicts that come back run
+// after run are told when they repeat a third time, and again only after a
+// run without one.
+void TForm1::TellSyncNotices(const Sync::Result &Result) {
+    QStringList news;
+    for (const QString &notice : Result.Notices)
+        if (!FSyncNoticesShown.contains(notice)) {
+            FSyncNoticesShown.insert(notice);
+            news << notice;
+        }
+    FSyncConflictRuns = Result.RunAgain ? FSyncConflictRuns + 1 : 0;
+    if (FSyncConflictRuns == RepeatedConflicts)
+        news << tr("The server refused Plenwick's changes %1 times in a row as changed "
+                   "meanwhile. Plenwick keeps both versions and tries again, less and less "
+                   "often.")
+                    .arg(RepeatedConflicts);
+    if (!news.isEmpty())
+        ShowSyncMessage(news.join(QStringLiteral("\n\n")));
 }
 
 // Puts Lists into the list pane in place: a list keeps its row (and so its

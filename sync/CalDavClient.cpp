@@ -13,6 +13,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 namespace Sync {
 
 namespace {
@@ -20,9 +22,10 @@ namespace {
 constexpr auto Dav = "DAV:";
 constexpr auto CalDav = "urn:ietf:params:xml:ns:caldav";
 constexpr auto CalServer = "http://calendarserver.org/ns/";
-// Hrefs per calendar-multiget: big enough that a list of hundreds of tasks
-// costs one request, small enough for any server's body limit.
-constexpr int FetchBatch = 500;
+// Hrefs per calendar-multiget: big enough that a list of a hundred tasks
+// costs one request, small enough for any server's body limit and for an
+// answer of that many tasks of the largest size read.
+constexpr int FetchBatch = 100;
 constexpr int MaxRedirects = 5;
 // How often a request in flight looks at the cancel flag.
 constexpr int CancelPollMs = 100;
@@ -32,6 +35,7 @@ struct PropValue {
     QString Text;        // all text inside it
     QStringList Hrefs;   // DAV:href elements inside it
     QStringList Children; // namespace + name of its child elements
+    QStringList Inside;   // namespace + name of every element inside it
     QStringList Comps;   // the name attributes of CalDAV comp elements
 };
 struct DavEntry {
@@ -74,6 +78,7 @@ PropValue ReadProp(QXmlStreamReader &Xml) {
             const QString Name = Key(Xml);
             if (Depth == 1)
                 Value.Children << Name;
+            Value.Inside << Name;
             if (Xml.namespaceUri() == QLatin1String(CalDav) && Xml.name() == u"comp")
                 Value.Comps << Xml.attributes().value(QLatin1String("name")).toString();
             if (Name == DavKey("href")) {
@@ -200,6 +205,14 @@ QString Plural(int Seconds) {
     return QCoreApplication::translate("CalDavClient", "%1 seconds").arg(Seconds);
 }
 
+QString Megabytes(qint64 Bytes) {
+    return QCoreApplication::translate("CalDavClient", "%1 MB").arg(QString::number(double(Bytes) / (1 << 20), 'g', 3));
+}
+
+int PortOf(const QUrl &Url) {
+    return Url.port(Url.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? 443 : 80);
+}
+
 bool IsThisMachine(const QString &Host) {
     if (Host.compare(u"localhost", Qt::CaseInsensitive) == 0)
         return true;
@@ -257,15 +270,21 @@ QString RefuseAddress(const QUrl &Url) {
         .arg(Url.toDisplayString());
 }
 
+Bounds &Limits() {
+    static Bounds Current;
+    return Current;
+}
+
 CalDavClient::CalDavClient(const Account &Account, const std::atomic<bool> *Cancel,
                            std::function<void(int)> BeforeRequest)
     : FAccount(Account), FCancel(Cancel), FManager(std::make_unique<QNetworkAccessManager>()),
       FBeforeRequest(std::move(BeforeRequest)) {
     // Answered once per request: a second ask means the server refused
-    // what was given, and asking again would only loop.
+    // what was given, and asking again would only loop. The password goes
+    // to the account's own server only.
     QObject::connect(FManager.get(), &QNetworkAccessManager::authenticationRequired,
                      [this](QNetworkReply *Reply, QAuthenticator *Auth) {
-                         if (Reply->property("plenwickAsked").toBool())
+                         if (Reply->property("plenwickAsked").toBool() || !SameOrigin(Reply->url()))
                              return;
                          Reply->setProperty("plenwickAsked", true);
                          Auth->setUser(FAccount.User);
@@ -275,8 +294,38 @@ CalDavClient::CalDavClient(const Account &Account, const std::atomic<bool> *Canc
 
 CalDavClient::~CalDavClient() = default;
 
+bool CalDavClient::SameOrigin(const QUrl &Url) const {
+    return Url.scheme().compare(FAccount.Server.scheme(), Qt::CaseInsensitive) == 0 &&
+           Url.host().compare(FAccount.Server.host(), Qt::CaseInsensitive) == 0 &&
+           PortOf(Url) == PortOf(FAccount.Server);
+}
+
+QString CalDavClient::ServerName() const {
+    return FAccount.Server.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
+                                           QUrl::RemoveFragment);
+}
+
 QString CalDavClient::PathOf(const QString &Href) const {
-    return FAccount.Server.resolved(QUrl(Href)).path(QUrl::FullyEncoded);
+    const QUrl Url = FAccount.Server.resolved(QUrl(Href));
+    RefuseElsewhere(Url);
+    // A path that began with "//" would read as another server's address
+    // when it is given again: one slash is the same path to any server.
+    QString Path = Url.path(QUrl::FullyEncoded);
+    while (Path.startsWith(QLatin1String("//")))
+        Path.remove(0, 1);
+    return Path;
+}
+
+void CalDavClient::RefuseElsewhere(const QUrl &Url) const {
+    if (!SameOrigin(Url))
+        throw DavError(QCoreApplication::translate("CalDavClient", "%1 named an address on another server (%2); Plenwick "
+                                                       "sends nothing there.")
+                           .arg(ServerName(), Url.toDisplayString(QUrl::RemoveUserInfo)));
+}
+
+void CalDavClient::CheckCancel() const {
+    if (FCancel && FCancel->load())
+        throw DavError(QCoreApplication::translate("CalDavClient", "The sync was stopped."));
 }
 
 QString CalDavClient::Describe(const QByteArray &Verb, const QString &Path) const {
@@ -284,9 +333,16 @@ QString CalDavClient::Describe(const QByteArray &Verb, const QString &Path) cons
 }
 
 DavReply CalDavClient::Send(const QByteArray &Verb, const QString &Path, const QByteArray &Data,
-                            const QList<std::pair<QByteArray, QByteArray>> &Headers) {
-    QUrl Url = FAccount.Server.resolved(QUrl(Path));
+                            const QList<std::pair<QByteArray, QByteArray>> &Headers, qint64 Limit) {
+    // A path on the account's server, never an address of its own: a path
+    // that begins with "//" stays a path there.
+    QUrl Url = FAccount.Server;
+    Url.setPath(Path, QUrl::TolerantMode);
+    Url.setQuery(QString());
+    Url.setFragment(QString());
+    const Bounds Bound = Limits();
     for (int Hop = 0;; ++Hop) {
+        RefuseElsewhere(Url);
         QNetworkRequest Request(Url);
         Request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         for (const auto &[Name, Value] : Headers)
@@ -295,8 +351,7 @@ DavReply CalDavClient::Send(const QByteArray &Verb, const QString &Path, const Q
             Request.setRawHeader("Content-Type", "application/xml; charset=utf-8");
         if (FBeforeRequest)
             FBeforeRequest(FRequests + 1);
-        if (FCancel && FCancel->load())
-            throw DavError(QCoreApplication::translate("CalDavClient", "The sync was stopped."));
+        CheckCancel();
         ++FRequests;
         QNetworkReply *Reply = FManager->sendCustomRequest(Request, Verb, Data);
         std::unique_ptr<QNetworkReply> Owner(Reply);
@@ -305,19 +360,36 @@ DavReply CalDavClient::Send(const QByteArray &Verb, const QString &Path, const Q
         QObject::connect(Reply, &QNetworkReply::sslErrors,
                          [&TlsErrors](const QList<QSslError> &Errors) { TlsErrors << Errors; });
         bool TimedOut = false;
+        bool TookTooLong = false;
+        bool TooLarge = false;
         bool Cancelled = false;
         QEventLoop Loop;
-        QTimer Limit;
-        Limit.setSingleShot(true);
-        // The limit counts from the last sign of life, so that a big answer
-        // that keeps coming is not cut off.
-        QObject::connect(&Limit, &QTimer::timeout, Reply, [&] {
+        QTimer Idle;
+        Idle.setSingleShot(true);
+        // The idle limit counts from the last sign of life, so that a big
+        // answer that keeps coming is not cut off; the total limit does not
+        // move, so that one that trickles is.
+        QObject::connect(&Idle, &QTimer::timeout, Reply, [&] {
             TimedOut = true;
             Reply->abort();
         });
-        const auto Alive = [&Limit] { Limit.start(TimeLimitSeconds * 1000); };
-        QObject::connect(Reply, &QNetworkReply::downloadProgress, &Limit, Alive);
-        QObject::connect(Reply, &QNetworkReply::uploadProgress, &Limit, Alive);
+        QTimer Total;
+        Total.setSingleShot(true);
+        QObject::connect(&Total, &QTimer::timeout, Reply, [&] {
+            TookTooLong = true;
+            Reply->abort();
+        });
+        const auto Alive = [&Idle, &Bound] { Idle.start(Bound.IdleSeconds * 1000); };
+        QObject::connect(Reply, &QNetworkReply::downloadProgress, &Idle,
+                         [&, Alive](qint64 Received, qint64 Announced) {
+                             Alive();
+                             if (Received > Limit || Announced > Limit) {
+                                 TooLarge = true;
+                                 Reply->abort();
+                             }
+                         });
+        QObject::connect(Reply, &QNetworkReply::uploadProgress, &Idle, Alive);
+        Total.start(Bound.TotalSeconds * 1000);
         QTimer Poll;
         QObject::connect(&Poll, &QTimer::timeout, Reply, [&] {
             if (FCancel && FCancel->load()) {
@@ -335,10 +407,15 @@ DavReply CalDavClient::Send(const QByteArray &Verb, const QString &Path, const Q
         const QString Host = Url.port() > 0 ? QStringLiteral("%1:%2").arg(Url.host()).arg(Url.port()) : Url.host();
         if (Cancelled)
             throw DavError(QCoreApplication::translate("CalDavClient", "The sync was stopped."));
+        if (TooLarge)
+            throw DavError(QCoreApplication::translate("CalDavClient", "%1 sent more than %2 for %3; Plenwick reads no more of it.")
+                               .arg(Host, Megabytes(Limit), What));
+        if (TookTooLong)
+            throw DavError(QCoreApplication::translate("CalDavClient", "%1 did not finish its answer within %2 (%3).")
+                               .arg(Host, Plural(Bound.TotalSeconds), What));
         if (TimedOut)
-            throw DavError(
-                QCoreApplication::translate("CalDavClient", "%1 did not answer within %2 (%3).")
-                    .arg(Host, Plural(TimeLimitSeconds), What));
+            throw DavError(QCoreApplication::translate("CalDavClient", "%1 did not answer within %2 (%3).")
+                               .arg(Host, Plural(Bound.IdleSeconds), What));
         const int Status = Reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (Status == 401 || Reply->error() == QNetworkReply::AuthenticationRequiredError)
             throw DavError(QCoreApplication::translate(
@@ -405,8 +482,8 @@ DavReply CalDavClient::Send(const QByteArray &Verb, const QString &Path, const Q
 
 DavReply CalDavClient::Expect(const QByteArray &Verb, const QString &Path, const QByteArray &Data,
                               const QList<std::pair<QByteArray, QByteArray>> &Headers,
-                              std::initializer_list<int> Accepted) {
-    DavReply Reply = Send(Verb, Path, Data, Headers);
+                              std::initializer_list<int> Accepted, qint64 Limit) {
+    DavReply Reply = Send(Verb, Path, Data, Headers, Limit);
     for (int Status : Accepted)
         if (Reply.Status == Status)
             return Reply;
@@ -423,7 +500,7 @@ QString CalDavClient::FindPrincipal() {
                                        : FAccount.Server.path(QUrl::FullyEncoded),
                                    QStringLiteral("/.well-known/caldav")};
     for (const QString &Start : Starts) {
-        const DavReply Reply = Send("PROPFIND", Start, Ask, {{"Depth", "0"}});
+        const DavReply Reply = Send("PROPFIND", Start, Ask, {{"Depth", "0"}}, Limits().SmallAnswer);
         if (Reply.Status != 207)
             continue;
         for (const DavEntry &Entry : ParseMultistatus(Reply.Body, Describe("PROPFIND", Start)).Entries) {
@@ -443,7 +520,8 @@ QString CalDavClient::FindHome() {
             .arg(FAccount.Server.toDisplayString(QUrl::RemoveUserInfo));
     if (Principal.isEmpty())
         throw DavError(NotCalDav);
-    const DavReply Reply = Send("PROPFIND", Principal, PropfindBody({{CalDav, "calendar-home-set"}}), {{"Depth", "0"}});
+    const DavReply Reply = Send("PROPFIND", Principal, PropfindBody({{CalDav, "calendar-home-set"}}),
+                                {{"Depth", "0"}}, Limits().SmallAnswer);
     if (Reply.Status != 207)
         throw DavError(NotCalDav);
     for (const DavEntry &Entry : ParseMultistatus(Reply.Body, Describe("PROPFIND", Principal)).Entries) {
@@ -460,8 +538,9 @@ QList<DavCollection> CalDavClient::Collections(const QString &Home) {
                                          {CalDav, "supported-calendar-component-set"},
                                          {CalServer, "getctag"},
                                          {Dav, "getetag"},
-                                         {Dav, "sync-token"}});
-    const DavReply Reply = Expect("PROPFIND", Home, Ask, {{"Depth", "1"}}, {207});
+                                         {Dav, "sync-token"},
+                                         {Dav, "current-user-privilege-set"}});
+    const DavReply Reply = Expect("PROPFIND", Home, Ask, {{"Depth", "1"}}, {207}, Limits().HomeAnswer);
     QList<DavCollection> Result;
     const QString HomePath = PathOf(Home);
     for (const DavEntry &Entry : ParseMultistatus(Reply.Body, Describe("PROPFIND", Home)).Entries) {
@@ -481,8 +560,21 @@ QList<DavCollection> CalDavClient::Collections(const QString &Home) {
         Collection.CTag = Entry.Props.value(CsKey("getctag")).Text.trimmed();
         Collection.SyncToken = Entry.Props.value(DavKey("sync-token")).Text.trimmed();
         Collection.ETag = Entry.Props.value(DavKey("getetag")).Text.trimmed();
+        // Without the property nothing is known: a write may be refused.
+        const auto Privileges = Entry.Props.find(DavKey("current-user-privilege-set"));
+        Collection.ReadOnly = Privileges != Entry.Props.end() && !Privileges->Inside.contains(DavKey("write")) &&
+                              !Privileges->Inside.contains(DavKey("write-content")) &&
+                              !Privileges->Inside.contains(DavKey("all"));
         Result << Collection;
     }
+    const int Tasks = static_cast<int>(std::count_if(Result.cbegin(), Result.cend(),
+                                                     [](const DavCollection &C) { return C.Tasks; }));
+    if (Tasks > Limits().TaskLists)
+        throw DavError(QCoreApplication::translate("CalDavClient", "%1 holds %2 task lists; Plenwick synchronises at most "
+                                                       "%3, so it synchronises none of this account.")
+                           .arg(ServerName())
+                           .arg(Tasks)
+                           .arg(Limits().TaskLists));
     return Result;
 }
 
@@ -490,7 +582,7 @@ DavChanges CalDavClient::ChangesSince(const QString &Collection, const QString &
     Body B;
     B.Open(Dav, "sync-collection").Text(Dav, "sync-token", Token).Text(Dav, "sync-level", QStringLiteral("1"));
     const QByteArray Ask = B.Open(Dav, "prop").Empty(Dav, "getetag").Close().Close().Done();
-    const DavReply Reply = Send("REPORT", Collection, Ask, {{"Depth", "0"}});
+    const DavReply Reply = Send("REPORT", Collection, Ask, {{"Depth", "0"}}, Limits().ListingAnswer);
     // A token the server no longer knows: 403 or 409 with valid-sync-token,
     // or 410 Gone from some servers; a server restored from a backup may
     // fail on it with any other error.
@@ -501,7 +593,8 @@ DavChanges CalDavClient::ChangesSince(const QString &Collection, const QString &
     if (Reply.Status != 207)
         throw DavError(QCoreApplication::translate("CalDavClient", "The server answered %1 to %2.")
                            .arg(Reply.Status)
-                           .arg(Describe("REPORT", Collection)));
+                           .arg(Describe("REPORT", Collection)),
+                       Reply.Status);
     const Multistatus Answer = ParseMultistatus(Reply.Body, Describe("REPORT", Collection));
     DavChanges Changes;
     Changes.SyncToken = Answer.SyncToken;
@@ -525,7 +618,7 @@ QList<DavResource> CalDavClient::ListTasks(const QString &Collection) {
     B.Open(CalDav, "filter").Open(CalDav, "comp-filter").Attribute("name", QStringLiteral("VCALENDAR"));
     B.Empty(CalDav, "comp-filter").Attribute("name", QStringLiteral("VTODO"));
     const QByteArray Ask = B.Close().Close().Close().Done();
-    const DavReply Reply = Expect("REPORT", Collection, Ask, {{"Depth", "1"}}, {207});
+    const DavReply Reply = Expect("REPORT", Collection, Ask, {{"Depth", "1"}}, {207}, Limits().ListingAnswer);
     QList<DavResource> Result;
     const QString Self = PathOf(Collection);
     for (const DavEntry &Entry : ParseMultistatus(Reply.Body, Describe("REPORT", Collection)).Entries) {
@@ -541,9 +634,12 @@ QList<DavResource> CalDavClient::Fetch(const QString &Collection, const QStringL
     for (qsizetype From = 0; From < Hrefs.size(); From += FetchBatch) {
         Body B;
         B.Open(CalDav, "calendar-multiget").Open(Dav, "prop").Empty(Dav, "getetag").Empty(CalDav, "calendar-data").Close();
-        for (const QString &Href : Hrefs.mid(From, FetchBatch))
+        const QStringList Batch = Hrefs.mid(From, FetchBatch);
+        for (const QString &Href : Batch)
             B.Text(Dav, "href", Href);
-        const DavReply Reply = Expect("REPORT", Collection, B.Close().Done(), {{"Depth", "1"}}, {207});
+        // Each task at the largest size read, with room for XML's escapes.
+        const qint64 Limit = Batch.size() * 2 * Limits().TaskSize + Limits().SmallAnswer;
+        const DavReply Reply = Expect("REPORT", Collection, B.Close().Done(), {{"Depth", "1"}}, {207}, Limit);
         for (const DavEntry &Entry : ParseMultistatus(Reply.Body, Describe("REPORT", Collection)).Entries) {
             const auto Data = Entry.Props.find(CalKey("calendar-data"));
             if (Data == Entry.Props.end())
@@ -563,29 +659,33 @@ QString CalDavClient::MakeTaskList(const QString &Home, const QString &Name) {
     Body B;
     B.Open(CalDav, "mkcalendar").Open(Dav, "set").Open(Dav, "prop").Text(Dav, "displayname", Name);
     B.Open(CalDav, "supported-calendar-component-set").Empty(CalDav, "comp").Attribute("name", QStringLiteral("VTODO"));
-    Expect("MKCALENDAR", Path, B.Close().Close().Close().Close().Done(), {}, {200, 201});
+    Expect("MKCALENDAR", Path, B.Close().Close().Close().Close().Done(), {}, {200, 201}, Limits().SmallAnswer);
     return Path;
 }
 
 void CalDavClient::Rename(const QString &Collection, const QString &Name) {
     Body B;
     B.Open(Dav, "propertyupdate").Open(Dav, "set").Open(Dav, "prop").Text(Dav, "displayname", Name);
-    const DavReply Reply = Expect("PROPPATCH", Collection, B.Close().Close().Close().Done(), {}, {200, 207});
+    const DavReply Reply =
+        Expect("PROPPATCH", Collection, B.Close().Close().Close().Done(), {}, {200, 207}, Limits().SmallAnswer);
     if (Reply.Status == 207) {
         for (const DavEntry &Entry : ParseMultistatus(Reply.Body, Describe("PROPPATCH", Collection)).Entries)
             if (Entry.Props.contains(DavKey("displayname")))
                 return;
         throw DavError(QCoreApplication::translate("CalDavClient", "The server did not rename %1.")
-                           .arg(Describe("PROPPATCH", Collection)));
+                           .arg(Describe("PROPPATCH", Collection)),
+                       207);
     }
 }
 
 bool CalDavClient::DeleteCollection(const QString &Collection, const QString &IfMatch) {
-    return Expect("DELETE", Collection, {}, {{"If-Match", IfMatch.toUtf8()}}, {200, 204, 404, 412}).Status != 412;
+    return Expect("DELETE", Collection, {}, {{"If-Match", IfMatch.toUtf8()}}, {200, 204, 404, 412},
+                  Limits().SmallAnswer)
+               .Status != 412;
 }
 
 DavReply CalDavClient::Get(const QString &Href) {
-    return Expect("GET", Href, {}, {}, {200, 404});
+    return Expect("GET", Href, {}, {}, {200, 404}, Limits().TaskSize);
 }
 
 DavReply CalDavClient::Put(const QString &Href, const QByteArray &Data, const QString &IfMatch) {
@@ -594,7 +694,7 @@ DavReply CalDavClient::Put(const QString &Href, const QByteArray &Data, const QS
         Headers.append(std::pair<QByteArray, QByteArray>("If-None-Match", "*"));
     else
         Headers.append(std::pair<QByteArray, QByteArray>("If-Match", IfMatch.toUtf8()));
-    return Expect("PUT", Href, Data, Headers, {200, 201, 204, 412});
+    return Expect("PUT", Href, Data, Headers, {200, 201, 204, 403, 412}, Limits().SmallAnswer);
 }
 
 } // namespace Sync

@@ -47,6 +47,7 @@ struct DavCollection {
     QString SyncToken; // empty when the server has no sync-collection
     bool Tasks = false; // a calendar that accepts VTODOs
     QString ETag; // the collection's own getetag, when the server gives one
+    bool ReadOnly = false; // the server says the account may not write it
 };
 
 // A resource of a collection: its path and ETag, and its iCalendar text
@@ -79,17 +80,41 @@ QString RefuseAddress(const QUrl &Url);
 // or signed by an authority this computer does not know).
 QString TlsFailure(const QString &Host, const QList<QSslError> &Errors);
 
+// How much time and memory a server can make a sync spend. A server that
+// goes past a bound gets a clear error, not more of either.
+struct Bounds {
+    // Without a byte from the server, a request counts as lost.
+    int IdleSeconds = 30;
+    // One request in all, however slowly it trickles: a 64 MB listing at
+    // 1 MB/s still fits.
+    int TotalSeconds = 120;
+    // The answer about one resource, and the answer to a write.
+    qint64 SmallAnswer = qint64(1) << 20;
+    // The home's calendars (TaskLists of them take well under 4 MB).
+    qint64 HomeAnswer = qint64(16) << 20;
+    // A list's hrefs and ETags: 100,000 tasks take about 30 MB.
+    qint64 ListingAnswer = qint64(64) << 20;
+    // One task's iCalendar text. Tasks are a line of text; a larger one
+    // (notes, attachments) is another program's, and stays as it is on
+    // the server.
+    qint64 TaskSize = qint64(256) << 10;
+    // Task lists synced; an account with more is refused as a whole, since
+    // a list left out would look deleted.
+    int TaskLists = 1000;
+};
+// The bounds every client uses; tests shorten the times.
+Bounds &Limits();
+
 class CalDavClient {
 public:
-    // Seconds a request may wait for the server before it counts as lost.
-    static constexpr int TimeLimitSeconds = 30;
-
     // BeforeRequest, when set, is called with each request's number.
     CalDavClient(const Account &Account, const std::atomic<bool> *Cancel,
                  std::function<void(int)> BeforeRequest = {});
     ~CalDavClient();
 
     int Requests() const { return FRequests; }
+    // Throws DavError when the sync was stopped.
+    void CheckCancel() const;
 
     // current-user-principal, then calendar-home-set. Throws DavError with
     // "not a CalDAV server" when the server names no calendar home.
@@ -110,21 +135,29 @@ public:
     // DELETE, only if the collection's ETag is still IfMatch: true when it
     // is gone, false when it changed since (412).
     bool DeleteCollection(const QString &Collection, const QString &IfMatch);
-    // 404 gives Status 404, anything else not 2xx throws.
+    // 404 gives Status 404, anything else not 2xx throws, as does a task
+    // larger than the bound (it was not, when it was listed).
     DavReply Get(const QString &Href);
-    // IfMatch empty: If-None-Match * (a new resource). 412 gives Status 412.
+    // IfMatch empty: If-None-Match * (a new resource). 412 and 403 (not
+    // allowed) give their status.
     DavReply Put(const QString &Href, const QByteArray &Data, const QString &IfMatch);
 
-    // The path of an href as the server gives it, percent-encoded.
+    // The path of an href as the server gives it, percent-encoded. Throws
+    // DavError, naming the server, for an href on any other scheme, host or
+    // port than the account's: nothing is ever sent elsewhere.
     QString PathOf(const QString &Href) const;
+    // Whether the address has the account's scheme, host and port.
+    bool SameOrigin(const QUrl &Url) const;
 
 private:
     DavReply Send(const QByteArray &Verb, const QString &Path, const QByteArray &Body,
-                  const QList<std::pair<QByteArray, QByteArray>> &Headers);
+                  const QList<std::pair<QByteArray, QByteArray>> &Headers, qint64 Limit);
     DavReply Expect(const QByteArray &Verb, const QString &Path, const QByteArray &Body,
                     const QList<std::pair<QByteArray, QByteArray>> &Headers,
-                    std::initializer_list<int> Accepted);
+                    std::initializer_list<int> Accepted, qint64 Limit);
     QString Describe(const QByteArray &Verb, const QString &Path) const;
+    QString ServerName() const;
+    void RefuseElsewhere(const QUrl &Url) const;
     QString FindPrincipal();
 
     Account FAccount;

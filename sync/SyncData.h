@@ -3,7 +3,9 @@
 #include "AnsiString.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -96,6 +98,13 @@ struct SyncState {
     QList<SyncedList> Lists;
     QList<Deletion> Deleted;     // in the order they were made
     QList<Reopening> Reopened;
+    // Kept in memory from one run to the next, not in the file:
+    // the UIDs given to new tasks whose upload the server refused (412), by
+    // list, text and place among the same texts, so that the next try sends
+    // the same task rather than a new one;
+    QHash<QString, QString> RefusedUids;
+    // the lists the account may not write (403): they are synced down only.
+    QSet<QString> ReadOnly;
     friend bool operator==(const SyncState &, const SyncState &) = default;
 };
 

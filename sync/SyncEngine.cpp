@@ -4,6 +4,7 @@
 #include "ICalTask.h"
 #include "Merge.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 #include <QUuid>
@@ -49,8 +50,15 @@ private:
     }
     void ReadServer();
     RemoteList ReadCollection(const DavCollection &Collection, const SyncedList *Base);
+    static RemoteList AsBefore(const DavCollection &Collection, const SyncedList &Base);
+    void Note(const QString &Text);
+    void LeftAlone(const QString &Url);
+    bool WritesNothing(const QString &Url);
+    QString NameOf(const QString &Url) const;
+    QString NewUid(const SyncedTask &Task, const QString &List, QString &Key);
     bool LooksEmptied() const;
     SyncedList WriteList(const PlannedList &Planned);
+    void WriteLists(const QList<PlannedList> &Planned, QList<SyncedList> &Lists);
     SyncedTask WriteTask(const PlannedTask &Planned, const SyncedList &List, bool NewList);
     bool Complete(const SyncedTask &Task);
     void DeleteList(const SyncedList &List);
@@ -72,6 +80,12 @@ private:
     QHash<QString, QString> FWrittenETags; // href -> ETag of what this run wrote
     QHash<QString, QString> FCompleted;    // href -> UID of each task this run completed
     bool FConflict = false;
+    QSet<QString> FReadOnly;              // collections the account may not write
+    QSet<QString> FUnread;                // collections this run could not read
+    QSet<QString> FTooLarge;              // hrefs of tasks too large to read
+    QHash<QString, QString> FRefusedUids; // as in SyncState, for the next run
+    QHash<QString, int> FSameTexts;       // new tasks of one list and text so far
+    QStringList FNotices;
 };
 
 const SyncedList *SyncRun::BaseList(const QString &Url) const {
@@ -109,7 +123,25 @@ void SyncRun::ReadServer() {
         if (!Collection.Tasks)
             continue;
         FCollections.insert(Collection.Url);
-        FServer << ReadCollection(Collection, BaseList(Collection.Url));
+        if (Collection.ReadOnly || FState.ReadOnly.contains(Collection.Url))
+            FReadOnly.insert(Collection.Url);
+        const SyncedList *Base = BaseList(Collection.Url);
+        try {
+            FServer << ReadCollection(Collection, Base);
+        } catch (const DavError &Error) {
+            // The server's error about this one list: the others go on. It
+            // stays as the last sync left it, and nothing is written there.
+            if (Error.Status() == 0)
+                throw;
+            Note(QCoreApplication::translate("SyncEngine", "The list \"%1\" could not be read from the server, so it was not "
+                                "synchronised: %2")
+                     .arg(Collection.Name, Error.Message()));
+            FUnread.insert(Collection.Url);
+            if (Base)
+                FServer << AsBefore(Collection, *Base);
+            else
+                FCollections.remove(Collection.Url);
+        }
     }
     if (LooksEmptied())
         FTrustMissing = false;
@@ -126,11 +158,9 @@ RemoteList SyncRun::ReadCollection(const DavCollection &Collection, const Synced
                                         ? !Collection.CTag.isEmpty() && Collection.CTag == Base->CTag
                                         : Collection.SyncToken == Base->SyncToken);
     if (Unchanged) {
-        for (const SyncedTask &Task : Base->Tasks) {
-            const RemoteTask Same{Task.Uid, Task.Href, Task.ETag, Task.Summary, Task.SortOrder, true};
+        List = AsBefore(Collection, *Base);
+        for (const RemoteTask &Same : std::as_const(List.Tasks))
             FRead.insert(Same.Href, Same);
-            List.Tasks << Same;
-        }
         return List;
     }
 
@@ -172,6 +202,18 @@ RemoteList SyncRun::ReadCollection(const DavCollection &Collection, const Synced
             List.Tasks << RemoteTask{Was->Uid, Was->Href, Was->ETag, Was->Summary, Was->SortOrder, true};
     }
     for (const DavResource &Resource : FClient.Fetch(Collection.Url, Fetch)) {
+        FClient.CheckCancel();
+        if (Resource.Data.size() > Limits().TaskSize) {
+            // Not read, and never written: a task shown before stays as it was.
+            Note(QCoreApplication::translate("SyncEngine", "A task of the list \"%1\" on the server is larger than %2 KB: Plenwick "
+                                "leaves it there as it is.")
+                     .arg(Collection.Name)
+                     .arg(Limits().TaskSize >> 10));
+            FTooLarge.insert(Resource.Href);
+            if (const auto Was = Known.constFind(Resource.Href); Was != Known.cend())
+                List.Tasks << RemoteTask{Was->Uid, Was->Href, Was->ETag, Was->Summary, Was->SortOrder, true};
+            continue;
+        }
         std::optional<RemoteTask> Task = ReadTask(Resource.Data);
         if (!Task)
             continue; // not a task: another program's business
@@ -183,6 +225,56 @@ RemoteList SyncRun::ReadCollection(const DavCollection &Collection, const Synced
     for (const RemoteTask &Task : std::as_const(List.Tasks))
         FRead.insert(Task.Href, Task);
     return List;
+}
+
+// A list as the last sync left it: its tasks, and the tokens that describe them.
+RemoteList SyncRun::AsBefore(const DavCollection &Collection, const SyncedList &Base) {
+    RemoteList List;
+    List.Url = Collection.Url;
+    List.Name = Collection.Name;
+    List.SyncToken = Base.SyncToken;
+    List.CTag = Base.CTag;
+    for (const SyncedTask &Task : Base.Tasks)
+        List.Tasks << RemoteTask{Task.Uid, Task.Href, Task.ETag, Task.Summary, Task.SortOrder, true};
+    return List;
+}
+
+// Each thing left alone is told once per run; the window tells it once.
+void SyncRun::Note(const QString &Text) {
+    if (!FNotices.contains(Text))
+        FNotices << Text;
+}
+
+QString SyncRun::NameOf(const QString &Url) const {
+    for (const RemoteList &List : FServer)
+        if (List.Url == Url)
+            return List.Name;
+    return Url;
+}
+
+// A list the account may not write: synced down only.
+void SyncRun::LeftAlone(const QString &Url) {
+    FReadOnly.insert(Url);
+    Note(QCoreApplication::translate("SyncEngine", "The server does not let this account change the list \"%1\": Plenwick takes "
+                        "its changes from the server and writes nothing there.")
+             .arg(NameOf(Url)));
+}
+
+// Whether this run writes nothing to a collection: one the account may not
+// write (said once), or one it could not read.
+bool SyncRun::WritesNothing(const QString &Url) {
+    if (FReadOnly.contains(Url))
+        LeftAlone(Url);
+    return FReadOnly.contains(Url) || FUnread.contains(Url);
+}
+
+// A new task's UID: the one a refused upload of the same text at the same
+// place gave it, so that trying again sends the same task.
+QString SyncRun::NewUid(const SyncedTask &Task, const QString &List, QString &Key) {
+    const QString Text = List + u'\n' + ServerText(Task);
+    Key = Text + u'\n' + QString::number(FSameTexts[Text]++);
+    const QString Refused = FState.RefusedUids.value(Key);
+    return Refused.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : Refused;
 }
 
 // A server that was reset or re-installed shows none of what the last sync
@@ -223,6 +315,10 @@ SyncedTask SyncRun::WriteTask(const PlannedTask &Planned, const SyncedList &List
     const bool OnServer = !NewList && !Task.Uid.isEmpty() && FRead.contains(Task.Href);
     if (OnServer && !Planned.Put)
         return Task;
+    // Left alone: a list the account may not write, a task too large to read.
+    if (WritesNothing(List.Url) || (OnServer && FTooLarge.contains(Task.Href)))
+        return OnServer ? AsRead(FRead.value(Task.Href)) : SyncedTask();
+    QString RefusedKey;
     DavReply Reply;
     if (Planned.Reopen && !NewList && Task.Href.startsWith(List.Url)) {
         // The same VTODO, open again with all it held; one that is gone or
@@ -230,6 +326,10 @@ SyncedTask SyncRun::WriteTask(const PlannedTask &Planned, const SyncedList &List
         Reply = ServerCopy(Task.Href);
         if (Reply.Status != 412)
             Reply = FClient.Put(Task.Href, ReopenTask(Reply.Body, ServerText(Task), Task.SortOrder, FNow), Reply.ETag);
+        if (Reply.Status == 403) {
+            LeftAlone(List.Url);
+            return FRead.contains(Task.Href) ? AsRead(FRead.value(Task.Href)) : SyncedTask();
+        }
         if (Reply.Status != 412) {
             FWritten.insert(List.Url);
             Task.ETag = Reply.ETag;
@@ -246,9 +346,13 @@ SyncedTask SyncRun::WriteTask(const PlannedTask &Planned, const SyncedList &List
         // New here: a new task, or one to upload again (the list was made
         // anew, or the server lost it). A task keeps its UID.
         if (Task.Uid.isEmpty())
-            Task.Uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            Task.Uid = NewUid(Task, List.Url, RefusedKey);
         Task.Href = List.Url + Task.Uid + QStringLiteral(".ics");
         Reply = FClient.Put(Task.Href, NewTask(Task.Uid, ServerText(Task), Task.SortOrder, FNow), {});
+    }
+    if (Reply.Status == 403) {
+        LeftAlone(List.Url);
+        return OnServer ? AsRead(FRead.value(Task.Href)) : SyncedTask();
     }
     FWritten.insert(List.Url);
     if (Reply.Status == 412) {
@@ -258,7 +362,10 @@ SyncedTask SyncRun::WriteTask(const PlannedTask &Planned, const SyncedList &List
         FConflict = true;
         if (OnServer)
             return AsRead(FRead.value(Task.Href));
-        return {}; // a UID taken already: the next sync uploads it anew
+        // A UID taken already: the next sync uploads it again, as the same task.
+        if (!RefusedKey.isEmpty())
+            FRefusedUids.insert(RefusedKey, Task.Uid);
+        return {};
     }
     Task.ETag = Reply.ETag;
     FWrittenETags.insert(Task.Href, Reply.ETag);
@@ -280,7 +387,7 @@ SyncedList SyncRun::WriteList(const PlannedList &Planned) {
                 List.SyncToken = Remote.SyncToken;
                 List.CTag = Remote.CTag;
             }
-        if (Planned.Rename) {
+        if (Planned.Rename && !WritesNothing(List.Url)) {
             FClient.Rename(List.Url, ServerName(List));
             FWritten.insert(List.Url);
         }
@@ -302,10 +409,16 @@ bool SyncRun::Complete(const SyncedTask &Task) {
     const RemoteTask Read = FRead.value(Task.Href);
     if (!Read.Open)
         return true;
+    const QString Url = Task.Href.left(Task.Href.lastIndexOf(u'/') + 1);
+    if (WritesNothing(Url) || FTooLarge.contains(Task.Href))
+        return false;
     DavReply Reply = ServerCopy(Task.Href);
     if (Reply.Status != 412)
         Reply = FClient.Put(Task.Href, CompleteTask(Reply.Body, FNow), Reply.ETag);
-    const QString Url = Task.Href.left(Task.Href.lastIndexOf(u'/') + 1);
+    if (Reply.Status == 403) {
+        LeftAlone(Url);
+        return false;
+    }
     FWritten.insert(Url);
     if (Reply.Status == 412) {
         FConflict = true;
@@ -369,6 +482,29 @@ void SyncRun::Settle(SyncedList &List) {
     List.SyncToken = Changes.SyncToken;
 }
 
+// Each list written on its own: the server's error about one list (a write
+// it refuses) is told naming that list, which stays as the last sync left
+// it, and the other lists go on. A lost connection ends the whole run.
+void SyncRun::WriteLists(const QList<PlannedList> &Planned, QList<SyncedList> &Lists) {
+    for (const PlannedList &List : Planned) {
+        try {
+            Lists << WriteList(List);
+        } catch (const DavError &Error) {
+            if (Error.Status() == 0)
+                throw;
+            const QString Url = List.List.Url;
+            if (Error.Status() == 403 && !Url.isEmpty()) {
+                LeftAlone(Url);
+            } else {
+                Note(QCoreApplication::translate("SyncEngine", "The list \"%1\" could not be written to the server: %2")
+                         .arg(ServerName(List.List), Error.Message()));
+            }
+            if (const SyncedList *Base = BaseList(Url))
+                Lists << *Base;
+        }
+    }
+}
+
 Result SyncRun::Run(const QList<LocalList> &Window) {
     ReadServer();
     // The person's deletions and reopenings belong to the last synced copy:
@@ -380,8 +516,7 @@ Result SyncRun::Run(const QList<LocalList> &Window) {
 
     Result Out;
     QList<SyncedList> Lists;
-    for (const PlannedList &Planned : Plan.Lists)
-        Lists << WriteList(Planned);
+    WriteLists(Plan.Lists, Lists);
     for (const SyncedTask &Task : Plan.Complete) {
         if (Complete(Task))
             continue;
@@ -391,8 +526,18 @@ Result SyncRun::Run(const QList<LocalList> &Window) {
             if (Task.Href.startsWith(List.Url))
                 List.Tasks << AsRead(FRead.value(Task.Href));
     }
-    for (const SyncedList &List : Plan.DeleteLists)
-        DeleteList(List);
+    for (const SyncedList &List : Plan.DeleteLists) {
+        // A list that may not be deleted comes back at the next sync.
+        if (WritesNothing(List.Url))
+            continue;
+        try {
+            DeleteList(List);
+        } catch (const DavError &Error) {
+            if (Error.Status() != 403)
+                throw;
+            LeftAlone(List.Url);
+        }
+    }
     for (auto It = Plan.DeletionOf.cbegin(); It != Plan.DeletionOf.cend(); ++It)
         for (const Deletion &Made : FState.Deleted)
             if (Made.Id == It.value() && Made.Task && FCompleted.contains(It.key()))
@@ -410,6 +555,9 @@ Result SyncRun::Run(const QList<LocalList> &Window) {
     Out.State.HomeUrl = FHome;
     Out.State.LastSync = FNow;
     Out.State.Lists = Lists;
+    Out.State.RefusedUids = FRefusedUids;
+    Out.State.ReadOnly = FReadOnly;
+    Out.Notices = FNotices;
     return Out;
 }
 
@@ -439,13 +587,13 @@ Result SyncOnce(const Account &Account, const SyncState &State, const QList<Loca
     return Out;
 }
 
-Probe TestAccount(const Account &Account) {
+Probe TestAccount(const Account &Account, const std::atomic<bool> *Cancel) {
     Probe Out;
     if (const QString Refused = RefuseAddress(Account.Server); !Refused.isEmpty()) {
         Out.Error = Refused;
         return Out;
     }
-    CalDavClient Client(Account, nullptr);
+    CalDavClient Client(Account, Cancel);
     try {
         for (const DavCollection &Collection : Client.Collections(Client.FindHome()))
             Out.TaskLists += Collection.Tasks ? 1 : 0;

@@ -37,6 +37,10 @@ struct Result {
     // The person's deletions of tasks this sync completed on the server, by
     // the deletion's Id: what Ctrl+Z reopens.
     QHash<quint64, Reopening> Completed;
+    // What this run left alone on the server and why (a list it may not
+    // write, a task too large to read), one text per thing, naming it: the
+    // same texts come again at each run, for the window to tell once.
+    QStringList Notices;
 };
 
 // State: what the state file held (empty before the first sync). Window:
@@ -54,6 +58,7 @@ struct Probe {
     int TaskLists = 0; // collections that hold VTODOs
 };
 // The dialog's "Test": finds the account's task lists, changes nothing.
-Probe TestAccount(const Account &Account);
+// Cancel, when set from another thread, ends it within a tenth of a second.
+Probe TestAccount(const Account &Account, const std::atomic<bool> *Cancel = nullptr);
 
 } // namespace Sync

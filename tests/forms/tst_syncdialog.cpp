@@ -159,7 +159,7 @@ void TestSyncDialog::testSaysWhatItFound() {
     QFETCH(QString, says);
     Sync::Account tested;
     bool offTheGuiThread = false;
-    TSyncDialog dialog([&](const Sync::Account &account) {
+    TSyncDialog dialog([&](const Sync::Account &account, const std::atomic<bool> *) {
         tested = account;
         offTheGuiThread = QThread::currentThread() != qApp->thread();
         return Sync::Probe{ok, error, lists};
@@ -234,7 +234,7 @@ void TestSyncDialog::enterMeansOk() {
     QApplication::setStyle(new ButtonOrder(layout));
     Answers answers(QMessageBox::Yes);
     QSemaphore testing;
-    TSyncDialog dialog([&](const Sync::Account &) {
+    TSyncDialog dialog([&](const Sync::Account &, const std::atomic<bool> *) {
         testing.acquire();
         return Sync::Probe{true, {}, 2};
     });
@@ -286,7 +286,7 @@ void TestSyncDialog::messagesShowWhole() {
         "The secure connection to dav.example.org failed: The certificate is self-signed, and "
         "untrusted. If you run this server yourself, add its certificate to the system's "
         "trusted certificates; otherwise ask whoever runs it.");
-    TSyncDialog dialog([&](const Sync::Account &) { return Sync::Probe{false, failure, 0}; });
+    TSyncDialog dialog([&](const Sync::Account &, const std::atomic<bool> *) { return Sync::Probe{false, failure, 0}; });
     if (points > 0) {
         QFont font = dialog.font();
         font.setPointSize(points);

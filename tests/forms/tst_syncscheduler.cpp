@@ -16,6 +16,7 @@ private slots:
     void changesDuringARunMeanOneMoreRun();
     void noRunUntilTheResultIsTakenIn();
     void aFailedRunIsTriedAgainLater();
+    void conflictsThatRepeatWaitLongerEachTime();
     void stopCancelsTheRunningSyncAndLetsItsResultGo();
     void noJobNoRun();
 };
@@ -29,6 +30,7 @@ struct Gate {
     std::atomic<bool> SawCancel = false;
     std::atomic<bool> OnGuiThread = false;
     bool Ok = true;
+    bool RunAgain = false;
 
     TSyncScheduler::Runner Runner() {
         return [this](const Sync::Account &, const Sync::SyncState &State,
@@ -43,6 +45,7 @@ struct Gate {
             Sync::Result result;
             result.Ok = Ok && !(Cancel && *Cancel);
             result.Error = result.Ok ? QString() : QStringLiteral("offline");
+            result.RunAgain = RunAgain;
             result.Window = Window;
             result.State = State;
             return result;
@@ -134,6 +137,21 @@ void TestSyncScheduler::aFailedRunIsTriedAgainLater() {
         retryDue = retryDue || (timer->isActive() && timer->isSingleShot() &&
                                 timer->interval() == TSyncScheduler::RetryDelay);
     QVERIFY(retryDue);
+}
+
+// A server that refuses every write as changed meanwhile: the runs after
+// it come 1, 2, then 4 seconds apart, not one a second.
+void TestSyncScheduler::conflictsThatRepeatWaitLongerEachTime() {
+    Gate gate;
+    gate.RunAgain = true;
+    Scheduled s(gate);
+    s.Scheduler.Start();
+    QTRY_COMPARE_WITH_TIMEOUT(s.Finished, 3, 3 * TSyncScheduler::ChangeDelay + 3000);
+    // The fourth waits 4 seconds after the third: not there 2.5 seconds on.
+    QTest::qWait(5 * TSyncScheduler::ChangeDelay / 2);
+    QCOMPARE(gate.Started.load(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(s.Finished, 4, 4 * TSyncScheduler::ChangeDelay);
+    s.Scheduler.Stop();
 }
 
 void TestSyncScheduler::stopCancelsTheRunningSyncAndLetsItsResultGo() {

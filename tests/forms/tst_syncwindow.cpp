@@ -29,6 +29,7 @@ private slots:
     void deletionsAreKeptUntilASyncTookThem();
     void aSyncThatChangesNothingLeavesTheStoreAlone();
     void aFailureIsShownOnceUntilASyncSucceeds();
+    void whatASyncLeftAloneIsToldOnce();
     void stopSynchronisingForgetsTheAccount();
 };
 
@@ -42,6 +43,7 @@ struct StandIn {
     std::function<QList<LocalList>(const QList<LocalList> &)> Server;
     QString Error; // a failure when set
     QHash<quint64, Sync::Reopening> Completed; // tasks the run completed
+    QStringList Notices; // what each run left alone
     std::atomic<bool> Held = false;
     std::atomic<int> Started = 0;
     std::atomic<int> Ended = 0;
@@ -58,6 +60,7 @@ struct StandIn {
             result.Error = result.Ok ? QString() : Error;
             result.Window = Server ? Server(Window) : Window;
             result.Completed = Completed;
+            result.Notices = Notices;
         }
         result.State = State;
         if (result.Ok)
@@ -444,6 +447,30 @@ void TestSyncWindow::aFailureIsShownOnceUntilASyncSucceeds() {
     Stand->Fail(QStringLiteral("Host localhost not reachable"));
     SyncHolding(f, [] {});
     QCOMPARE(f.messages.size(), size_t(2));
+}
+
+// Each run says again what it left alone; the window tells each thing once.
+void TestSyncWindow::whatASyncLeftAloneIsToldOnce() {
+    AccountSetUp account;
+    FormFixture f(account.home.path());
+    SyncedAB(f);
+    const size_t before = f.messages.size();
+    {
+        std::lock_guard guard(Stand->Lock);
+        Stand->Notices = {QStringLiteral("The list \"A\" is read-only.")};
+    }
+    for (int i = 0; i < 3; ++i)
+        SyncHolding(f, [] {});
+    QCOMPARE(f.messages.size(), before + 1);
+    QCOMPARE(f.messages.back().Text, QStringLiteral("The list \"A\" is read-only."));
+    {
+        std::lock_guard guard(Stand->Lock);
+        Stand->Notices << QStringLiteral("A task of \"B\" is too large.");
+    }
+    SyncHolding(f, [] {});
+    SyncHolding(f, [] {});
+    QCOMPARE(f.messages.size(), before + 2);
+    QCOMPARE(f.messages.back().Text, QStringLiteral("A task of \"B\" is too large."));
 }
 
 // "Stop synchronising": no more runs, no state file, the lists stay.

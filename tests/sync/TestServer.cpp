@@ -58,13 +58,18 @@ QString TestServer::Start() {
         const QString Config = FDir.filePath(QStringLiteral("config"));
         if (!Write(Users, (User() + u':' + Password() + u'\n').toUtf8()))
             return QStringLiteral("cannot write the users file");
+        const QString RightsFile = FDir.filePath(QStringLiteral("rights"));
+        if (!FRights.isEmpty() && !Write(RightsFile, FRights.toUtf8()))
+            return QStringLiteral("cannot write the rights file");
+        const QString Rights = FRights.isEmpty() ? QStringLiteral("type = owner_only\n")
+                                                 : QStringLiteral("type = from_file\nfile = %1\n").arg(RightsFile);
         const QString Text = QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n"
                                             "[auth]\ntype = htpasswd\nhtpasswd_filename = %2\nhtpasswd_encryption = plain\n"
-                                            "[rights]\ntype = owner_only\n"
+                                            "[rights]\n%4"
                                             "[storage]\nfilesystem_folder = %3\n"
                                             "[web]\ntype = none\n[logging]\nlevel = warning\n")
                                  .arg(FPort)
-                                 .arg(Users, Storage());
+                                 .arg(Users, Storage(), Rights);
         if (!Write(Config, Text.toUtf8()))
             return QStringLiteral("cannot write the configuration");
         FProcess->start(QStringLiteral(RADICALE_PROGRAM), {QStringLiteral("--config"), Config});

@@ -30,6 +30,9 @@ public:
     // then the server restored from it (started again on that copy).
     QString Backup();
     QString RestoreBackup();
+    // Radicale's rights file for the next Start() (by default each user
+    // owns all of their collections).
+    void SetRights(const QString &Rights) { FRights = Rights; }
 
     QUrl Url() const;
     // Its process id, for a kill from another thread (QProcess is not
@@ -47,5 +50,6 @@ private:
     Kind FKind;
     QTemporaryDir FDir;
     quint16 FPort = 0;
+    QString FRights;
     std::unique_ptr<QProcess> FProcess;
 };

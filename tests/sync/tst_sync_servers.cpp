@@ -130,6 +130,8 @@ private slots:
     void serverGoneMidSync();
     void cutOffAndRunAgain_data() { Servers(); }
     void cutOffAndRunAgain();
+    void readOnlyList_data();
+    void readOnlyList();
 
 private:
     static void Servers();
@@ -614,6 +616,63 @@ void tst_SyncServers::wrongPassword() {
     QList<PhoneList> Server;
     QVERIFY2(PhoneLists(Server).isEmpty(), "");
     QVERIFY(Server.isEmpty());
+}
+
+void tst_SyncServers::readOnlyList_data() {
+    QTest::addColumn<QString>("server");
+    QTest::newRow("radicale") << QStringLiteral("radicale");
+}
+
+// A list shared read-only (Radicale's rights "rR") whose tasks have no sort
+// order: it comes down, is never written (not even a sort order), its
+// refusal is told naming it, and the account's other lists go on syncing.
+void tst_SyncServers::readOnlyList() {
+    QVERIFY2(Phone({"make-list", "Shared"}).isEmpty(), "");
+    QVERIFY2(Phone({"add", "Shared", "read me"}).isEmpty(), "");
+    QProcess Url;
+    Url.start(QStringLiteral(PYTHON3_PROGRAM), {QStringLiteral(PHONE_SCRIPT), FAccount.Server.toString(), FAccount.User,
+                                                FAccount.Password, QStringLiteral("list")});
+    QVERIFY(Url.waitForFinished(60000));
+    const QString Shared =
+        QJsonDocument::fromJson(Url.readAllStandardOutput()).array().at(0)[u"url"].toString().section(u'/', 2, 2);
+    QVERIFY(!Shared.isEmpty());
+    FServer->SetRights(QStringLiteral("[shared]\nuser: .+\ncollection: {user}/%1\npermissions: rR\n"
+                                      "[home]\nuser: .+\ncollection: {user}\npermissions: RW\n"
+                                      "[lists]\nuser: .+\ncollection: {user}/[^/]+\npermissions: rw\n"
+                                      "[root]\nuser: .+\ncollection:\npermissions: R\n")
+                           .arg(Shared));
+    FServer->Stop();
+    const QString Restarted = FServer->Start();
+    QVERIFY2(Restarted.isEmpty(), qPrintable(Restarted));
+
+    Device D;
+    D.Window = {List("Mine", {"a"})};
+    Result Out = Run(D);
+    QVERIFY2(Out.Ok, qPrintable(Out.Error));
+    QCOMPARE(Out.Window, (QList<LocalList>{List("Mine", {"a"}), List("Shared", {"read me"})}));
+    D.Window = Out.Window;
+    D.State = Out.State;
+
+    D.Window[0].Tasks << "b";
+    D.Window[1].Tasks << "mine only";
+    Out = Run(D);
+    QVERIFY2(Out.Ok, qPrintable(Out.Error));
+    QCOMPARE(Out.Notices, QStringList{QStringLiteral("The server does not let this account change the list "
+                                                     "\"Shared\": Plenwick takes its changes from the server "
+                                                     "and writes nothing there.")});
+    QCOMPARE(Out.Window, D.Window);
+    QVERIFY(Out.State.LastSync.isValid());
+    QList<PhoneList> Lists;
+    QVERIFY2(PhoneLists(Lists).isEmpty(), "");
+    QCOMPARE(Lists.size(), 2);
+    for (const PhoneList &L : Lists) {
+        if (L.Name == u"Mine") {
+            QCOMPARE(L.Open(), (QStringList{"a", "b"}));
+        } else {
+            QCOMPARE(L.Open(), QStringList{"read me"});
+            QVERIFY(!L.Tasks[0].Sort); // no sort order written
+        }
+    }
 }
 
 void tst_SyncServers::serverGoneMidSync_data() {

@@ -1,0 +1,287 @@
+// The sync against servers that misbehave on purpose (hostile.py): each bad
+// answer ends in a clear error, within the sync's time and memory bounds,
+// and nothing is ever sent to another server than the account's. A decoy
+// server on 127.0.0.2 stands for that other server: it must never be
+// reached.
+
+#include "CalDavClient.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+#include <QThreadPool>
+
+#include <sys/resource.h>
+
+using namespace Sync;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One hostile.py, on a free port; only the process started here is stopped.
+class Hostile {
+public:
+    ~Hostile() {
+        if (FProcess.state() != QProcess::NotRunning) {
+            FProcess.kill();
+            FProcess.waitForFinished(5000);
+        }
+    }
+    QString Start(const QString &Host, const QStringList &Args, const QProcessEnvironment &Env = {}) {
+        QProcessEnvironment All = QProcessEnvironment::systemEnvironment();
+        All.insert(Env);
+        FProcess.setProcessEnvironment(All);
+        FProcess.start(QStringLiteral(PYTHON3_PROGRAM), QStringList{QStringLiteral(HOSTILE_SCRIPT), Host} + Args);
+        if (!FProcess.waitForReadyRead(20000))
+            return QStringLiteral("hostile.py did not start: ") + QString::fromUtf8(FProcess.readAllStandardError());
+        FPort = FProcess.readLine().trimmed().toUShort();
+        return FPort ? QString() : QStringLiteral("hostile.py gave no port");
+    }
+    quint16 Port() const { return FPort; }
+    // What it wrote since it printed its port.
+    QByteArray Output() { return FProcess.readAllStandardOutput(); }
+
+private:
+    QProcess FProcess;
+    quint16 FPort = 0;
+};
+
+// The "PUT path" lines of a server's output.
+QList<QByteArray> Puts(const QByteArray &Output) {
+    QList<QByteArray> Result;
+    for (const QByteArray &Line : Output.split('\n'))
+        if (Line.startsWith("PUT "))
+            Result << Line;
+    return Result;
+}
+
+// The peak memory of this process so far.
+qint64 PeakBytes() {
+    rusage Usage{};
+    getrusage(RUSAGE_SELF, &Usage);
+    return qint64(Usage.ru_maxrss) * 1024;
+}
+
+// What a run left: the result, or the test's own failure.
+template <typename T, typename F>
+bool RunOffThread(F Work, T &Out, int WaitMs) {
+    std::atomic<bool> Done = false;
+    QThreadPool Pool;
+    Pool.start([&] {
+        Out = Work();
+        Done = true;
+    });
+    QElapsedTimer Clock;
+    Clock.start();
+    while (!Done && Clock.elapsed() < WaitMs)
+        QTest::qWait(50);
+    Pool.waitForDone();
+    return Clock.elapsed() < WaitMs;
+}
+
+} // namespace
+
+class tst_SyncHostile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void badAnswers_data();
+    void badAnswers();
+    void writesLeftAlone_data();
+    void writesLeftAlone();
+    void listingOfManyTasksPasses();
+    void cancelledTestEndsSoon();
+
+private:
+    // Long enough for hostile.py to make its largest answers on a busy
+    // machine, short enough that the trickle is cut off soon.
+    static constexpr int IdleSeconds = 8;
+    static constexpr int TotalSeconds = 10;
+    // Far below what the faults took (gigabytes), far above what a run
+    // within the bounds takes.
+    static constexpr qint64 MemoryBound = qint64(1) << 30;
+};
+
+void tst_SyncHostile::initTestCase() {
+    // The times shortened for the tests; the sizes are the program's.
+    Limits().IdleSeconds = IdleSeconds;
+    Limits().TotalSeconds = TotalSeconds;
+}
+
+void tst_SyncHostile::badAnswers_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("homeHref");
+    // %1: the hostile server's port, %2: the decoy's. Empty: the sync ends well.
+    QTest::addColumn<QString>("error");
+    const QString Elsewhere = QStringLiteral("http://127.0.0.1:%1 named an address on another server (%2); "
+                                             "Plenwick sends nothing there.");
+    QTest::newRow("principal on another host")
+        << QStringList{"principal", "http://{decoy}/p/"} << "/home/" << Elsewhere.arg("%1", "http://127.0.0.2:%2/p/");
+    QTest::newRow("principal as a network-path reference")
+        << QStringList{"principal", "//{decoy}/p/"} << "/home/" << Elsewhere.arg("%1", "http://127.0.0.2:%2/p/");
+    QTest::newRow("home on another scheme")
+        << QStringList{"principal", "/p/"} << "https://{self}/home/" << Elsewhere.arg("%1", "https://127.0.0.1:%1/home/");
+    QTest::newRow("home on another port")
+        << QStringList{"principal", "/p/"} << "http://127.0.0.1:1/home/" << Elsewhere.arg("%1", "http://127.0.0.1:1/home/");
+    // Resolved against the account's address, these stay paths on it.
+    QTest::newRow("principal behind a dot segment")
+        << QStringList{"principal", "/.//{decoy}/p/"} << "/home/" << QString();
+    QTest::newRow("home with the other host in its path")
+        << QStringList{"principal", "/p/"} << "http://{self}//{decoy}/home/" << QString();
+    QTest::newRow("endless answer") << QStringList{"endless"} << ""
+                                    << "127.0.0.1:%1 sent more than 1 MB for PROPFIND /; Plenwick reads no more of it.";
+    QTest::newRow("an answer of a terabyte")
+        << QStringList{"huge"} << "" << "127.0.0.1:%1 sent more than 1 MB for PROPFIND /; Plenwick reads no more of it.";
+    QTest::newRow("one byte a second")
+        << QStringList{"trickle"} << ""
+        << QStringLiteral("127.0.0.1:%1 did not finish its answer within %2 seconds (PROPFIND /).")
+               .arg("%1", QString::number(TotalSeconds));
+    QTest::newRow("more task lists than synced")
+        << QStringList{"calendars", "1001"} << ""
+        << "http://127.0.0.1:%1 holds 1001 task lists; Plenwick synchronises at most 1000, so it "
+           "synchronises none of this account.";
+    QTest::newRow("100,000 task lists")
+        << QStringList{"calendars", "100000"} << ""
+        << "127.0.0.1:%1 sent more than 16 MB for PROPFIND /home/; Plenwick reads no more of it.";
+}
+
+// A first sync of an empty window, as the program runs it: off the GUI
+// thread, with the password that must reach no other server.
+void tst_SyncHostile::badAnswers() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, homeHref);
+    QFETCH(QString, error);
+    Hostile Decoy;
+    QString Problem = Decoy.Start(QStringLiteral("127.0.0.2"), {QStringLiteral("decoy")});
+    QVERIFY2(Problem.isEmpty(), qPrintable(Problem));
+    QProcessEnvironment Env;
+    Env.insert(QStringLiteral("DECOY_PORT"), QString::number(Decoy.Port()));
+    if (!homeHref.isEmpty())
+        Env.insert(QStringLiteral("HOME_HREF"), homeHref);
+    Hostile Server;
+    Problem = Server.Start(QStringLiteral("127.0.0.1"), args, Env);
+    QVERIFY2(Problem.isEmpty(), qPrintable(Problem));
+
+    const Account Mine{QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(Server.Port())), "user", "secret"};
+    Result Out;
+    QVERIFY(RunOffThread([&] { return SyncOnce(Mine, {}, {}); }, Out, 4 * TotalSeconds * 1000));
+    QCOMPARE(Out.Error, QString(error)
+                            .replace(u"%1"_s, QString::number(Server.Port()))
+                            .replace(u"%2"_s, QString::number(Decoy.Port())));
+    QCOMPARE(Out.Ok, error.isEmpty());
+    QTest::qWait(100);
+    QCOMPARE(Decoy.Output().trimmed(), QByteArray());
+    QVERIFY2(PeakBytes() < MemoryBound, qPrintable(QString::number(PeakBytes())));
+}
+
+void tst_SyncHostile::writesLeftAlone_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("firstPuts");
+    QTest::addColumn<int>("againPuts"); // -1: no second run
+    QTest::addColumn<bool>("runAgain");
+    QTest::addColumn<QString>("notice"); // empty: none
+    const QString ReadOnly = QStringLiteral("The server does not let this account change the list \"list 0\": "
+                                            "Plenwick takes its changes from the server and writes nothing there.");
+    // The second try sends the same task, not one with a new UID.
+    QTest::newRow("every PUT answered 412") << QStringList{"writes", "412"} << 1 << 1 << true << QString();
+    QTest::newRow("PUT answered 403") << QStringList{"writes", "403"} << 1 << 0 << false << ReadOnly;
+    QTest::newRow("privileges that allow reading only") << QStringList{"read-only"} << 0 << 0 << false << ReadOnly;
+    QTest::newRow("a task larger than the bound")
+        << QStringList{"big-task"} << 1 << -1 << false
+        << QStringLiteral("A task of the list \"list 0\" on the server is larger than 256 KB: Plenwick leaves it "
+                          "there as it is.");
+}
+
+// A window with one new task in the server's one list, synced once and
+// again from what the first run left.
+void tst_SyncHostile::writesLeftAlone() {
+    QFETCH(QStringList, args);
+    QFETCH(int, firstPuts);
+    QFETCH(int, againPuts);
+    QFETCH(bool, runAgain);
+    QFETCH(QString, notice);
+    Hostile Server;
+    const QString Problem = Server.Start(QStringLiteral("127.0.0.1"), args);
+    QVERIFY2(Problem.isEmpty(), qPrintable(Problem));
+    const Account Mine{QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(Server.Port())), "user", "secret"};
+    const QList<LocalList> Window{LocalList{"list 0", {"x"}}};
+
+    Result First;
+    QVERIFY(RunOffThread([&] { return SyncOnce(Mine, {}, Window); }, First, 20000));
+    QVERIFY2(First.Ok, qPrintable(First.Error));
+    QCOMPARE(First.RunAgain, runAgain);
+    QCOMPARE(First.Notices, notice.isEmpty() ? QStringList() : QStringList{notice});
+    QCOMPARE(First.Window, Window);
+    QTest::qWait(100);
+    const QList<QByteArray> FirstPuts = Puts(Server.Output());
+    QCOMPARE(FirstPuts.size(), firstPuts);
+    if (againPuts < 0)
+        return;
+    Result Again;
+    QVERIFY(RunOffThread([&] { return SyncOnce(Mine, First.State, First.Window); }, Again, 20000));
+    QVERIFY2(Again.Ok, qPrintable(Again.Error));
+    QCOMPARE(Again.Window, Window);
+    QTest::qWait(100);
+    const QList<QByteArray> AgainPuts = Puts(Server.Output());
+    QCOMPARE(AgainPuts.size(), againPuts);
+    if (againPuts > 0)
+        QCOMPARE(AgainPuts, FirstPuts);
+}
+
+// A list as long as any person keeps is within the listing's bound.
+void tst_SyncHostile::listingOfManyTasksPasses() {
+    Hostile Server;
+    const QString Problem = Server.Start(QStringLiteral("127.0.0.1"), {QStringLiteral("tasks"), QStringLiteral("100000")});
+    QVERIFY2(Problem.isEmpty(), qPrintable(Problem));
+    const Account Mine{QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(Server.Port())), "user", "secret"};
+    // The listing is made in Python, on a busy machine.
+    Limits().TotalSeconds = 60;
+    Limits().IdleSeconds = 60;
+    qsizetype Listed = 0;
+    QVERIFY(RunOffThread(
+        [&]() -> qsizetype {
+            try {
+                CalDavClient Client(Mine, nullptr);
+                return Client.ListTasks(QStringLiteral("/home/0/")).size();
+            } catch (const DavError &Error) {
+                qWarning("%s", qPrintable(Error.Message()));
+                return -1;
+            }
+        },
+        Listed, 120000));
+    Limits().TotalSeconds = TotalSeconds;
+    Limits().IdleSeconds = IdleSeconds;
+    QCOMPARE(Listed, 100000);
+}
+
+// Cancel, then File > Exit, while "Test" waits on a server that trickles:
+// the test ends soon, and the program with it.
+void tst_SyncHostile::cancelledTestEndsSoon() {
+    Hostile Server;
+    const QString Problem = Server.Start(QStringLiteral("127.0.0.1"), {QStringLiteral("trickle")});
+    QVERIFY2(Problem.isEmpty(), qPrintable(Problem));
+    const Account Mine{QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(Server.Port())), "user", "secret"};
+    Limits().TotalSeconds = 600;
+    Limits().IdleSeconds = 600;
+    std::atomic<bool> Cancel = false;
+    Probe Found;
+    std::atomic<bool> Done = false;
+    QThreadPool Pool;
+    Pool.start([&] {
+        Found = TestAccount(Mine, &Cancel);
+        Done = true;
+    });
+    QTest::qWait(1500);
+    QVERIFY(!Done);
+    Cancel = true;
+    // The flag is looked at ten times a second.
+    QTRY_VERIFY_WITH_TIMEOUT(Done, 3000);
+    Pool.waitForDone();
+    Limits().TotalSeconds = TotalSeconds;
+    Limits().IdleSeconds = IdleSeconds;
+    QCOMPARE(Found.Error, QStringLiteral("The sync was stopped."));
+}
+
+QTEST_GUILESS_MAIN(tst_SyncHostile)
+#include "tst_sync_hostile.moc"
