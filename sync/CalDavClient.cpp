@@ -38,10 +38,33 @@ struct PropValue {
     QStringList Inside;   // namespace + name of every element inside it
     QStringList Comps;   // the name attributes of CalDAV comp elements
 };
+// The few properties of one response, in a list: a listing holds a
+// response per task, and a hash per response took most of a listing's
+// memory (800 MB for 100,000 tasks).
+class PropMap {
+public:
+    const PropValue *find(const QString &Key) const {
+        for (const auto &[Name, Value] : FItems)
+            if (Name == Key)
+                return &Value;
+        return nullptr;
+    }
+    const PropValue *end() const { return nullptr; }
+    bool contains(const QString &Key) const { return find(Key) != nullptr; }
+    PropValue value(const QString &Key) const {
+        const PropValue *Found = find(Key);
+        return Found ? *Found : PropValue();
+    }
+    void insert(const QString &Key, PropValue Value) { FItems.append({Key, std::move(Value)}); }
+    void insert(const PropMap &Other) { FItems.append(Other.FItems); }
+
+private:
+    QList<std::pair<QString, PropValue>> FItems;
+};
 struct DavEntry {
     QString Href;
     int Status = 0; // a status of the whole response (sync-collection's 404)
-    QHash<QString, PropValue> Props; // the ones found (propstat 200)
+    PropMap Props; // the ones found (propstat 200)
 };
 struct Multistatus {
     QList<DavEntry> Entries;
@@ -99,7 +122,7 @@ PropValue ReadProp(QXmlStreamReader &Xml) {
 }
 
 void ReadPropstat(QXmlStreamReader &Xml, DavEntry &Entry) {
-    QHash<QString, PropValue> Props;
+    PropMap Props;
     int Status = 0;
     while (Xml.readNextStartElement()) {
         const QString Name = Key(Xml);
