@@ -58,7 +58,7 @@ Scenario Synced(int lists, int tasks, unsigned seed) {
                                QString::fromUtf8(text), order});
             window.Tasks.append(text);
             server.Tasks.append({uid, uid + QStringLiteral(".ics"), QStringLiteral("\"1\""),
-                                 QString::fromUtf8(text), order, true});
+                                 QString::fromUtf8(text), order, true, text, true});
         }
         s.Base.append(base);
         s.Window.append(window);
@@ -120,6 +120,7 @@ int main(int argc, char **argv) {
     for (int l = 0; l < window.size(); ++l) {
         window[l].Tasks.insert(50, "new task");
         server[l].Tasks[20].Summary += QStringLiteral(" (phone)");
+        server[l].Tasks[20].Text = server[l].Tasks[20].Summary.toUtf8();
         server[l].CTag = QStringLiteral("ctag2");
     }
     Row("merge 1000x100: a change on each side of every list",

@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QSslError>
 #include <QTimer>
 #include <QUuid>
@@ -14,6 +15,8 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 
 namespace Sync {
 
@@ -243,6 +246,11 @@ bool IsThisMachine(const QString &Host) {
     return Address == QHostAddress(QHostAddress::LocalHost) || Address == QHostAddress(QHostAddress::LocalHostIPv6);
 }
 
+bool KeptAsIs(unsigned char C) {
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') ||
+           (C != 0 && std::strchr("-._~!$&'()*+,;=:@/", C));
+}
+
 } // namespace
 
 QString TlsFailure(const QString &Host, const QList<QSslError> &Errors) {
@@ -274,6 +282,33 @@ QString TlsFailure(const QString &Host, const QList<QSslError> &Errors) {
                "trusts. If you run the server yourself, add its certificate to this computer's "
                "trusted certificates (as root: copy it to /usr/local/share/ca-certificates/ as "
                "a .crt file and run update-ca-certificates); otherwise ask whoever runs it.");
+}
+
+QString CanonicalPath(const QString &Path) {
+    static const char Hex[] = "0123456789ABCDEF";
+    const QByteArray Bytes = Path.toUtf8();
+    QByteArray Result;
+    Result.reserve(Bytes.size());
+    for (qsizetype I = 0; I < Bytes.size(); ++I) {
+        unsigned char C = static_cast<unsigned char>(Bytes[I]);
+        if (C == '%' && I + 2 < Bytes.size() && std::isxdigit(static_cast<unsigned char>(Bytes[I + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(Bytes[I + 2]))) {
+            C = static_cast<unsigned char>(Bytes.mid(I + 1, 2).toUInt(nullptr, 16));
+            I += 2;
+            // An encoded slash stays one: it is part of a name, not a step.
+            if (KeptAsIs(C) && C != '/') {
+                Result += char(C);
+                continue;
+            }
+        } else if (KeptAsIs(C)) {
+            Result += char(C);
+            continue;
+        }
+        Result += '%';
+        Result += Hex[C >> 4];
+        Result += Hex[C & 15];
+    }
+    return QString::fromLatin1(Result);
 }
 
 QString RefuseAddress(const QUrl &Url) {
@@ -336,7 +371,7 @@ QString CalDavClient::PathOf(const QString &Href) const {
     QString Path = Url.path(QUrl::FullyEncoded);
     while (Path.startsWith(QLatin1String("//")))
         Path.remove(0, 1);
-    return Path;
+    return CanonicalPath(Path);
 }
 
 void CalDavClient::RefuseElsewhere(const QUrl &Url) const {
@@ -565,13 +600,16 @@ QList<DavCollection> CalDavClient::Collections(const QString &Home) {
                                          {Dav, "current-user-privilege-set"}});
     const DavReply Reply = Expect("PROPFIND", Home, Ask, {{"Depth", "1"}}, {207}, Limits().HomeAnswer);
     QList<DavCollection> Result;
-    const QString HomePath = PathOf(Home);
+    QSet<QString> Seen;
+    QString HomePath = PathOf(Home);
+    if (!HomePath.endsWith(u'/'))
+        HomePath += u'/';
     for (const DavEntry &Entry : ParseMultistatus(Reply.Body, Describe("PROPFIND", Home)).Entries) {
         DavCollection Collection;
         Collection.Url = PathOf(Entry.Href);
         if (!Collection.Url.endsWith(u'/'))
             Collection.Url += u'/';
-        if (Collection.Url == HomePath)
+        if (Collection.Url == HomePath || Seen.contains(Collection.Url))
             continue;
         const PropValue Type = Entry.Props.value(DavKey("resourcetype"));
         if (!Type.Children.contains(CalKey("calendar")))
@@ -588,6 +626,7 @@ QList<DavCollection> CalDavClient::Collections(const QString &Home) {
         Collection.ReadOnly = Privileges != Entry.Props.end() && !Privileges->Inside.contains(DavKey("write")) &&
                               !Privileges->Inside.contains(DavKey("write-content")) &&
                               !Privileges->Inside.contains(DavKey("all"));
+        Seen.insert(Collection.Url);
         Result << Collection;
     }
     const int Tasks = static_cast<int>(std::count_if(Result.cbegin(), Result.cend(),

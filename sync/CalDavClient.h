@@ -71,6 +71,12 @@ struct DavReply {
     QByteArray Body;
 };
 
+// One spelling for each path: a character that a path may hold as it is
+// (letters, digits, "-._~!$&'()*+,;=:@") is written as it is, every other
+// byte percent-encoded in capitals. The servers read the path decoded, so
+// two spellings of one collection or task are one.
+QString CanonicalPath(const QString &Path);
+
 // Whether an address may carry a password: https://, or http:// to this
 // machine. Returns the reason when not, empty when it may.
 QString RefuseAddress(const QUrl &Url);
@@ -119,7 +125,8 @@ public:
     // current-user-principal, then calendar-home-set. Throws DavError with
     // "not a CalDAV server" when the server names no calendar home.
     QString FindHome();
-    // The home's calendar collections.
+    // The home's calendar collections, each once: a collection the server
+    // lists again under another spelling of its path is the same one.
     QList<DavCollection> Collections(const QString &Home);
     // RFC 6578 sync-collection. Throws TokenRefused when the server answers
     // the token with any error status (a token it no longer knows, or a
@@ -142,7 +149,7 @@ public:
     // allowed) give their status.
     DavReply Put(const QString &Href, const QByteArray &Data, const QString &IfMatch);
 
-    // The path of an href as the server gives it, percent-encoded. Throws
+    // The path of an href as the server gives it, in its one spelling. Throws
     // DavError, naming the server, for an href on any other scheme, host or
     // port than the account's: nothing is ever sent elsewhere.
     QString PathOf(const QString &Href) const;

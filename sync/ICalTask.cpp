@@ -1,11 +1,12 @@
 #include "ICalTask.h"
 
 #include "Exception.h"
+#include "ICalLines.h"
+#include "TaskText.h"
 
 #include <QCoreApplication>
 #include <libical/ical.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace Sync {
@@ -13,15 +14,12 @@ namespace Sync {
 namespace {
 
 constexpr auto SortOrderName = "X-APPLE-SORT-ORDER";
+constexpr auto ExactTextName = "X-PLENWICK-TEXT";
 
 struct FreeComponent {
     void operator()(icalcomponent *Component) const { icalcomponent_free(Component); }
 };
 using Component = std::unique_ptr<icalcomponent, FreeComponent>;
-
-Component Parse(const QByteArray &ICalendar) {
-    return Component(icalcomponent_new_from_string(ICalendar.constData()));
-}
 
 // The VTODO that the object is about: of a repeating task the master,
 // not one of its changed occurrences.
@@ -41,70 +39,72 @@ icalcomponent *FindTodo(icalcomponent *Root) {
     return First;
 }
 
-icalproperty *FindSortOrder(icalcomponent *Todo) {
+const char *XValue(icalcomponent *Todo, const char *Name) {
     for (icalproperty *Prop = icalcomponent_get_first_property(Todo, ICAL_X_PROPERTY); Prop;
          Prop = icalcomponent_get_next_property(Todo, ICAL_X_PROPERTY)) {
-        const char *Name = icalproperty_get_x_name(Prop);
-        if (Name && qstricmp(Name, SortOrderName) == 0)
-            return Prop;
+        const char *Found = icalproperty_get_x_name(Prop);
+        if (Found && qstricmp(Found, Name) == 0)
+            return icalproperty_get_value_as_string(Prop);
     }
     return nullptr;
 }
 
-void RemoveAll(icalcomponent *Todo, icalproperty_kind Kind) {
-    while (icalproperty *Prop = icalcomponent_get_first_property(Todo, Kind)) {
-        icalcomponent_remove_property(Todo, Prop);
-        icalproperty_free(Prop);
-    }
+// The exact copy, when it is there, is whole and still says what SUMMARY
+// says.
+std::optional<AnsiString> ExactText(icalcomponent *Todo, const QString &Summary) {
+    const char *Value = XValue(Todo, ExactTextName);
+    if (!Value)
+        return std::nullopt;
+    const auto Decoded = QByteArray::fromBase64Encoding(QByteArray(Value).trimmed(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!Decoded || ReadableText(*Decoded) != Summary)
+        return std::nullopt;
+    return *Decoded;
 }
 
-void Replace(icalcomponent *Todo, icalproperty_kind Kind, icalproperty *Prop) {
-    RemoveAll(Todo, Kind);
-    icalcomponent_add_property(Todo, Prop);
+QByteArray Utc(const QDateTime &Time) {
+    return Time.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
 }
 
-icaltimetype Utc(const QDateTime &Time) {
-    return icaltime_from_timet_with_zone(static_cast<time_t>(Time.toSecsSinceEpoch()), 0,
-                                         icaltimezone_get_utc_timezone());
+void SetText(ICalLines &Lines, const AnsiString &Text) {
+    const QString Summary = ReadableText(Text);
+    Lines.Set("SUMMARY", EscapeText(Summary), true);
+    if (Summary.toUtf8() == Text)
+        Lines.Remove(ExactTextName);
+    else
+        Lines.Set(ExactTextName, Text.toBase64());
 }
 
-void SetSortOrder(icalcomponent *Todo, qint64 SortOrder) {
-    while (icalproperty *Old = FindSortOrder(Todo)) {
-        icalcomponent_remove_property(Todo, Old);
-        icalproperty_free(Old);
-    }
-    icalproperty *Prop = icalproperty_new_x(QByteArray::number(SortOrder).constData());
-    icalproperty_set_x_name(Prop, SortOrderName);
-    icalcomponent_add_property(Todo, Prop);
+// The text and the place, each only when it is not already the one
+// the server's copy holds.
+void SetTextAndPlace(ICalLines &Lines, const std::optional<RemoteTask> &Was, const AnsiString &Text,
+                     qint64 SortOrder) {
+    if (!Was || Was->Text != Text)
+        SetText(Lines, Text);
+    if (!Was || Was->SortOrder != SortOrder)
+        Lines.Set(SortOrderName, QByteArray::number(SortOrder));
 }
 
 // Every change says when it was made, so that other programs see it as new.
-void Stamp(icalcomponent *Todo, const QDateTime &Now) {
-    Replace(Todo, ICAL_DTSTAMP_PROPERTY, icalproperty_new_dtstamp(Utc(Now)));
-    Replace(Todo, ICAL_LASTMODIFIED_PROPERTY, icalproperty_new_lastmodified(Utc(Now)));
+void Stamp(ICalLines &Lines, const QDateTime &Now) {
+    Lines.Set("DTSTAMP", Utc(Now));
+    Lines.Set("LAST-MODIFIED", Utc(Now));
+    if (const std::optional<QByteArray> Sequence = Lines.Value("SEQUENCE"))
+        Lines.Set("SEQUENCE", QByteArray::number(Sequence->trimmed().toInt() + 1));
 }
 
-QByteArray Text(icalcomponent *Root) {
-    char *Data = icalcomponent_as_ical_string_r(Root);
-    QByteArray Result(Data);
-    std::free(Data);
-    return Result;
-}
-
-// The server's object, parsed, with its VTODO; throws when it holds none.
-std::pair<Component, icalcomponent *> Open(const QByteArray &ICalendar) {
-    Component Root = Parse(ICalendar);
-    icalcomponent *Todo = FindTodo(Root.get());
-    if (!Todo)
+ICalLines Open(const QByteArray &ICalendar) {
+    ICalLines Lines(ICalendar);
+    if (!Lines.HasTodo())
         throw Exception(
             QCoreApplication::translate("ICalTask", "The server's copy of a task holds no VTODO."));
-    return {std::move(Root), Todo};
+    return Lines;
 }
 
 } // namespace
 
 std::optional<RemoteTask> ReadTask(const QByteArray &ICalendar) {
-    const Component Root = Parse(ICalendar);
+    const Component Root(icalcomponent_new_from_string(ICalendar.constData()));
     icalcomponent *Todo = FindTodo(Root.get());
     if (!Todo)
         return std::nullopt;
@@ -113,9 +113,12 @@ std::optional<RemoteTask> ReadTask(const QByteArray &ICalendar) {
         Task.Uid = QString::fromUtf8(Uid);
     if (const char *Summary = icalcomponent_get_summary(Todo))
         Task.Summary = QString::fromUtf8(Summary);
-    if (icalproperty *Prop = FindSortOrder(Todo)) {
+    const std::optional<AnsiString> Exact = ExactText(Todo, Task.Summary);
+    Task.Exact = Exact.has_value();
+    Task.Text = Exact ? *Exact : Task.Summary.toUtf8();
+    if (const char *Sort = XValue(Todo, SortOrderName)) {
         bool Number = false;
-        const qint64 Value = QByteArray(icalproperty_get_value_as_string(Prop)).trimmed().toLongLong(&Number);
+        const qint64 Value = QByteArray(Sort).trimmed().toLongLong(&Number);
         if (Number)
             Task.SortOrder = Value;
     }
@@ -125,47 +128,44 @@ std::optional<RemoteTask> ReadTask(const QByteArray &ICalendar) {
     return Task;
 }
 
-QByteArray NewTask(const QString &Uid, const QString &Summary, qint64 SortOrder, const QDateTime &Now) {
-    Component Root(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
-    icalcomponent_add_property(Root.get(), icalproperty_new_version("2.0"));
-    icalcomponent_add_property(Root.get(), icalproperty_new_prodid("-//Plenwick//Plenwick//EN"));
-    icalcomponent *Todo = icalcomponent_new(ICAL_VTODO_COMPONENT);
-    icalcomponent_add_property(Todo, icalproperty_new_uid(Uid.toUtf8().constData()));
-    icalcomponent_add_property(Todo, icalproperty_new_created(Utc(Now)));
-    icalcomponent_add_property(Todo, icalproperty_new_summary(Summary.toUtf8().constData()));
-    icalcomponent_add_property(Todo, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
-    SetSortOrder(Todo, SortOrder);
-    Stamp(Todo, Now);
-    icalcomponent_add_component(Root.get(), Todo);
-    return Text(Root.get());
+QByteArray NewTask(const QString &Uid, const AnsiString &Text, qint64 SortOrder, const QDateTime &Now) {
+    ICalLines Lines("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Plenwick//Plenwick//EN\r\n"
+                    "BEGIN:VTODO\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    Lines.Set("UID", EscapeText(Uid));
+    Lines.Set("CREATED", Utc(Now));
+    SetText(Lines, Text);
+    Lines.Set("STATUS", "NEEDS-ACTION");
+    Lines.Set(SortOrderName, QByteArray::number(SortOrder));
+    Stamp(Lines, Now);
+    return Lines.Text();
 }
 
-QByteArray ChangeTask(const QByteArray &ICalendar, const QString &Summary, qint64 SortOrder, const QDateTime &Now) {
-    auto [Root, Todo] = Open(ICalendar);
-    icalcomponent_set_summary(Todo, Summary.toUtf8().constData());
-    SetSortOrder(Todo, SortOrder);
-    Stamp(Todo, Now);
-    return Text(Root.get());
+QByteArray ChangeTask(const QByteArray &ICalendar, const AnsiString &Text, qint64 SortOrder, const QDateTime &Now) {
+    const std::optional<RemoteTask> Was = ReadTask(ICalendar);
+    ICalLines Lines = Open(ICalendar);
+    SetTextAndPlace(Lines, Was, Text, SortOrder);
+    Stamp(Lines, Now);
+    return Lines.Text();
 }
 
 QByteArray CompleteTask(const QByteArray &ICalendar, const QDateTime &Now) {
-    auto [Root, Todo] = Open(ICalendar);
-    icalcomponent_set_status(Todo, ICAL_STATUS_COMPLETED);
-    Replace(Todo, ICAL_COMPLETED_PROPERTY, icalproperty_new_completed(Utc(Now)));
-    Replace(Todo, ICAL_PERCENTCOMPLETE_PROPERTY, icalproperty_new_percentcomplete(100));
-    Stamp(Todo, Now);
-    return Text(Root.get());
+    ICalLines Lines = Open(ICalendar);
+    Lines.Set("STATUS", "COMPLETED");
+    Lines.Set("COMPLETED", Utc(Now));
+    Lines.Set("PERCENT-COMPLETE", "100");
+    Stamp(Lines, Now);
+    return Lines.Text();
 }
 
-QByteArray ReopenTask(const QByteArray &ICalendar, const QString &Summary, qint64 SortOrder, const QDateTime &Now) {
-    auto [Root, Todo] = Open(ICalendar);
-    icalcomponent_set_summary(Todo, Summary.toUtf8().constData());
-    icalcomponent_set_status(Todo, ICAL_STATUS_NEEDSACTION);
-    RemoveAll(Todo, ICAL_COMPLETED_PROPERTY);
-    RemoveAll(Todo, ICAL_PERCENTCOMPLETE_PROPERTY);
-    SetSortOrder(Todo, SortOrder);
-    Stamp(Todo, Now);
-    return Text(Root.get());
+QByteArray ReopenTask(const QByteArray &ICalendar, const AnsiString &Text, qint64 SortOrder, const QDateTime &Now) {
+    const std::optional<RemoteTask> Was = ReadTask(ICalendar);
+    ICalLines Lines = Open(ICalendar);
+    SetTextAndPlace(Lines, Was, Text, SortOrder);
+    Lines.Set("STATUS", "NEEDS-ACTION");
+    Lines.Remove("COMPLETED");
+    Lines.Remove("PERCENT-COMPLETE");
+    Stamp(Lines, Now);
+    return Lines.Text();
 }
 
 } // namespace Sync

@@ -3,6 +3,7 @@
 #include "Alignment.h"
 #include "SortOrder.h"
 #include "TaskMerge.h"
+#include "TaskText.h"
 
 #include <QHash>
 
@@ -43,12 +44,6 @@ namespace Sync {
 
 namespace {
 
-// The window's text as the server would hold it: bytes that are not UTF-8
-// become replacement characters there, so that is what they are compared as.
-QByteArray ServerKey(const AnsiString &text) {
-    return QString::fromUtf8(text).toUtf8();
-}
-
 // One field of each element, in order.
 template <typename T, typename Pick>
 auto Each(const QList<T> &items, Pick pick) {
@@ -74,13 +69,13 @@ QList<QList<AnsiString>> TaskTexts(const QList<SyncedList> &lists) {
 }
 
 // The window's side of a list: its texts aligned with the last synced copy.
-MergeSide LocalSide(const QList<AnsiString> &base, const QList<AnsiString> &texts, bool serverKeys) {
+MergeSide LocalSide(const QList<AnsiString> &base, const QList<AnsiString> &texts) {
     MergeSide side;
     side.Base = AlignTexts(base, texts);
     side.Keys.reserve(texts.size());
     side.Changed.reserve(texts.size());
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        side.Keys.append(serverKeys ? ServerKey(texts[i]) : texts[i]);
+        side.Keys.append(texts[i]);
         side.Changed.append(side.Base[i] >= 0 && texts[i] != base[side.Base[i]]);
     }
     return side;
@@ -239,16 +234,16 @@ struct ListPlanner {
                   [](const RemoteTask *a, const RemoteTask *b) { return ServerOrderLess(*a, *b); });
 
         const QList<AnsiString> baseTexts = Texts(base.Tasks);
-        const MergeSide windowSide = LocalSide(baseTexts, window.Tasks, true);
+        const MergeSide windowSide = LocalSide(baseTexts, window.Tasks);
         QHash<QString, int> baseByUid;
         for (int i = 0; i < base.Tasks.size(); ++i)
             baseByUid.insert(base.Tasks[i].Uid, i);
         MergeSide serverSide;
         for (const RemoteTask *task : std::as_const(open)) {
             const int b = baseByUid.value(task->Uid, -1);
-            serverSide.Keys.append(task->Summary.toUtf8());
+            serverSide.Keys.append(task->Text);
             serverSide.Base.append(b);
-            serverSide.Changed.append(b >= 0 && task->Summary != base.Tasks[b].Summary);
+            serverSide.Changed.append(b >= 0 && task->Text != base.Tasks[b].Text);
         }
         QList<bool> missing(base.Tasks.size(), false);
         if (!TrustMissing || !Server)
@@ -276,11 +271,11 @@ struct ListPlanner {
                 task.Task.ETag = remote->ETag;
             }
             if (m.TextFromB) {
-                task.Task.Text = remote->Summary.toUtf8();
+                task.Task.Text = remote->Text;
                 task.Task.Summary = remote->Summary;
             } else {
                 task.Task.Text = window.Tasks[m.A];
-                task.Task.Summary = QString::fromUtf8(task.Task.Text);
+                task.Task.Summary = ReadableText(task.Task.Text);
                 if (m.A < lost.size() && lost[m.A])
                     ++plan.RestoredTasks;
             }
@@ -295,7 +290,7 @@ struct ListPlanner {
                 task.Reopen = true;
             }
             // A new VTODO, or one whose text changed, is written.
-            task.Put = !remote || task.Task.Summary != remote->Summary;
+            task.Put = !remote || task.Task.Text != remote->Text;
             sortOrders.append(remote ? remote->SortOrder : std::nullopt);
             planned.Tasks.append(task);
         }
@@ -328,7 +323,7 @@ struct ListPlanner {
         SyncedList &list = planned.List;
         if (!Server) {
             list.Name = Window->Name;
-            list.DisplayName = QString::fromUtf8(list.Name);
+            list.DisplayName = ReadableText(list.Name);
         } else if (!Window) {
             list.Name = Server->Name.toUtf8();
             list.DisplayName = Server->Name;
@@ -337,7 +332,7 @@ struct ListPlanner {
             list.DisplayName = Server->Name;
         } else {
             list.Name = Window->Name;
-            const QString shown = QString::fromUtf8(list.Name);
+            const QString shown = ReadableText(list.Name);
             list.DisplayName = shown == Server->Name ? Server->Name : shown;
             planned.Rename = list.DisplayName != Server->Name;
         }
@@ -349,10 +344,10 @@ qsizetype SharedTexts(const QList<AnsiString> &texts, const RemoteList &server) 
     QHash<QByteArray, qsizetype> counts;
     for (const RemoteTask &task : server.Tasks)
         if (task.Open)
-            ++counts[task.Summary.toUtf8()];
+            ++counts[task.Text];
     qsizetype shared = 0;
     for (const AnsiString &text : texts) {
-        const auto it = counts.find(ServerKey(text));
+        const auto it = counts.find(text);
         if (it != counts.end() && *it > 0) {
             --*it;
             ++shared;
@@ -388,7 +383,7 @@ public:
         };
         std::vector<Pair> pairs;
         for (const int w : which) {
-            const auto it = FByName.constFind(QString::fromUtf8(window[w].Name));
+            const auto it = FByName.constFind(ReadableText(window[w].Name));
             if (it == FByName.constEnd())
                 continue;
             for (qsizetype rank = 0; rank < qsizetype(it->size()); ++rank) {
@@ -439,8 +434,8 @@ private:
 LocalList MergeLocalList(const LocalList *base, const LocalList &mine, const LocalList &theirs) {
     static const LocalList noBase;
     const LocalList &b = base ? *base : noBase;
-    const MergeSide mySide = LocalSide(b.Tasks, mine.Tasks, false);
-    const MergeSide theirSide = LocalSide(b.Tasks, theirs.Tasks, false);
+    const MergeSide mySide = LocalSide(b.Tasks, mine.Tasks);
+    const MergeSide theirSide = LocalSide(b.Tasks, theirs.Tasks);
     const TaskMerge merged = MergeTasks(int(b.Tasks.size()), mySide, theirSide, {});
     LocalList result;
     result.Name = base && mine.Name == base->Name ? theirs.Name : mine.Name;
@@ -501,7 +496,7 @@ SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
         if (serverOfBase[b] >= 0)
             for (const RemoteTask &task : Server[serverOfBase[b]].Tasks)
                 if (task.Open)
-                    heldByBase[b].append(task.Summary.toUtf8());
+                    heldByBase[b].append(task.Text);
     PairRenames(heldByBase, TaskTexts(Window), baseOfWindow, joined);
     for (int w = 0; w < Window.size(); ++w)
         if (!joined[w] && baseOfWindow[w] >= 0 && serverOfWindow[w] < 0)
@@ -559,7 +554,7 @@ SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
             gone.Tasks.clear();
             for (const RemoteTask &task : Server[s].Tasks)
                 if (task.Open)
-                    gone.Tasks.append({task.Uid, task.Href, task.ETag, task.Summary.toUtf8(),
+                    gone.Tasks.append({task.Uid, task.Href, task.ETag, task.Text,
                                        task.Summary, task.SortOrder.value_or(0)});
             plan.DeleteLists.append(gone);
         } else {

@@ -25,12 +25,14 @@ struct LocalList {
 
 // One VTODO on the server.
 struct RemoteTask {
-    QString Uid;
+    QString Uid;     // a VTODO without one is known by its address: Uid == Href
     QString Href;    // the resource's path on the server
     QString ETag;
-    QString Summary; // the task's text
+    QString Summary; // the text other programs show (SUMMARY)
     std::optional<qint64> SortOrder; // X-APPLE-SORT-ORDER
     bool Open = true; // false when COMPLETED or CANCELLED
+    AnsiString Text;  // the task's bytes: its exact copy, or else SUMMARY's
+    bool Exact = false; // Text is the exact copy a Plenwick wrote beside SUMMARY
 };
 
 // One calendar collection that holds VTODOs.
@@ -49,7 +51,7 @@ struct SyncedTask {
     QString Href;
     QString ETag;
     AnsiString Text;  // the window's bytes
-    QString Summary;  // the server's text for it (differs for bytes that are not UTF-8)
+    QString Summary;  // the server's SUMMARY for it (differs for bytes it cannot carry)
     qint64 SortOrder = 0;
     friend bool operator==(const SyncedTask &, const SyncedTask &) = default;
 };

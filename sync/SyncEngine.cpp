@@ -3,6 +3,7 @@
 #include "CalDavClient.h"
 #include "ICalTask.h"
 #include "Merge.h"
+#include "TaskText.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -13,11 +14,21 @@ namespace Sync {
 
 namespace {
 
-QString ServerText(const SyncedTask &Task) {
-    return Task.Summary.isEmpty() ? QString::fromUtf8(Task.Text) : Task.Summary;
-}
 QString ServerName(const SyncedList &List) {
-    return List.DisplayName.isEmpty() ? QString::fromUtf8(List.Name) : List.DisplayName;
+    return List.DisplayName.isEmpty() ? ReadableText(List.Name) : List.DisplayName;
+}
+
+// The server's task as both sides last agreed on it.
+RemoteTask AsRemote(const SyncedTask &Task) {
+    RemoteTask Result;
+    Result.Uid = Task.Uid;
+    Result.Href = Task.Href;
+    Result.ETag = Task.ETag;
+    Result.Summary = Task.Summary;
+    Result.SortOrder = Task.SortOrder;
+    Result.Text = Task.Text;
+    Result.Exact = true;
+    return Result;
 }
 
 // A task as the server held it when this sync read it: what both sides
@@ -28,9 +39,25 @@ SyncedTask AsRead(const RemoteTask &Task) {
     Result.Href = Task.Href;
     Result.ETag = Task.ETag;
     Result.Summary = Task.Summary;
-    Result.Text = Task.Summary.toUtf8();
+    Result.Text = Task.Text;
     Result.SortOrder = Task.SortOrder.value_or(0);
     return Result;
+}
+
+// The state's paths in their one spelling (an older state may hold another),
+// so that each is found again on the server.
+SyncState Canonical(SyncState State) {
+    State.HomeUrl = CanonicalPath(State.HomeUrl);
+    for (SyncedList &List : State.Lists) {
+        List.Url = CanonicalPath(List.Url);
+        for (SyncedTask &Task : List.Tasks) {
+            const bool ByAddress = Task.Uid == Task.Href;
+            Task.Href = CanonicalPath(Task.Href);
+            if (ByAddress)
+                Task.Uid = Task.Href;
+        }
+    }
+    return State;
 }
 
 // One sync, start to end: read the server, merge, write, settle.
@@ -38,7 +65,7 @@ class SyncRun {
 public:
     SyncRun(const Account &Account, const SyncState &State, const std::atomic<bool> *Cancel,
             const std::function<void(int)> &BeforeRequest)
-        : FAccount(Account), FState(State), FClient(Account, Cancel, BeforeRequest),
+        : FAccount(Account), FState(Canonical(State)), FClient(Account, Cancel, BeforeRequest),
           FNow(QDateTime::currentDateTimeUtc()) {}
 
     Result Run(const QList<LocalList> &Window);
@@ -67,7 +94,7 @@ private:
     const SyncedList *BaseList(const QString &Url) const;
 
     Account FAccount;
-    const SyncState &FState;
+    const SyncState FState;
     CalDavClient FClient;
     QDateTime FNow;
     QString FHome;
@@ -199,7 +226,7 @@ RemoteList SyncRun::ReadCollection(const DavCollection &Collection, const Synced
         if (Was == Known.cend() || Was->ETag != It.value() || It.value().isEmpty())
             Fetch << It.key();
         else
-            List.Tasks << RemoteTask{Was->Uid, Was->Href, Was->ETag, Was->Summary, Was->SortOrder, true};
+            List.Tasks << AsRemote(*Was);
     }
     for (const DavResource &Resource : FClient.Fetch(Collection.Url, Fetch)) {
         FClient.CheckCancel();
@@ -211,7 +238,7 @@ RemoteList SyncRun::ReadCollection(const DavCollection &Collection, const Synced
                      .arg(Limits().TaskSize >> 10));
             FTooLarge.insert(Resource.Href);
             if (const auto Was = Known.constFind(Resource.Href); Was != Known.cend())
-                List.Tasks << RemoteTask{Was->Uid, Was->Href, Was->ETag, Was->Summary, Was->SortOrder, true};
+                List.Tasks << AsRemote(*Was);
             continue;
         }
         std::optional<RemoteTask> Task = ReadTask(Resource.Data);
@@ -219,6 +246,17 @@ RemoteList SyncRun::ReadCollection(const DavCollection &Collection, const Synced
             continue; // not a task: another program's business
         Task->Href = Resource.Href;
         Task->ETag = Resource.ETag;
+        // Without a UID (which iCalendar asks for, but not every server)
+        // the address is the task's identity, so that it is never taken
+        // for a new one.
+        if (Task->Uid.isEmpty())
+            Task->Uid = Task->Href;
+        // Without the exact copy (another program rewrote it without, or an
+        // older Plenwick wrote it), an unchanged SUMMARY keeps the bytes
+        // both sides agreed on.
+        const auto Was = Known.constFind(Task->Href);
+        if (!Task->Exact && Was != Known.cend() && Was->Summary == Task->Summary)
+            Task->Text = Was->Text;
         FData.insert(Resource.Href, Resource.Data);
         List.Tasks << *Task;
     }
@@ -235,7 +273,7 @@ RemoteList SyncRun::AsBefore(const DavCollection &Collection, const SyncedList &
     List.SyncToken = Base.SyncToken;
     List.CTag = Base.CTag;
     for (const SyncedTask &Task : Base.Tasks)
-        List.Tasks << RemoteTask{Task.Uid, Task.Href, Task.ETag, Task.Summary, Task.SortOrder, true};
+        List.Tasks << AsRemote(Task);
     return List;
 }
 
@@ -271,7 +309,7 @@ bool SyncRun::WritesNothing(const QString &Url) {
 // A new task's UID: the one a refused upload of the same text at the same
 // place gave it, so that trying again sends the same task.
 QString SyncRun::NewUid(const SyncedTask &Task, const QString &List, QString &Key) {
-    const QString Text = List + u'\n' + ServerText(Task);
+    const QString Text = List + u'\n' + ReadableText(Task.Text);
     Key = Text + u'\n' + QString::number(FSameTexts[Text]++);
     const QString Refused = FState.RefusedUids.value(Key);
     return Refused.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : Refused;
@@ -325,7 +363,7 @@ SyncedTask SyncRun::WriteTask(const PlannedTask &Planned, const SyncedList &List
         // changed meanwhile gives way to a new task.
         Reply = ServerCopy(Task.Href);
         if (Reply.Status != 412)
-            Reply = FClient.Put(Task.Href, ReopenTask(Reply.Body, ServerText(Task), Task.SortOrder, FNow), Reply.ETag);
+            Reply = FClient.Put(Task.Href, ReopenTask(Reply.Body, Task.Text, Task.SortOrder, FNow), Reply.ETag);
         if (Reply.Status == 403) {
             LeftAlone(List.Url);
             return FRead.contains(Task.Href) ? AsRead(FRead.value(Task.Href)) : SyncedTask();
@@ -341,14 +379,15 @@ SyncedTask SyncRun::WriteTask(const PlannedTask &Planned, const SyncedList &List
     if (OnServer) {
         Reply = ServerCopy(Task.Href);
         if (Reply.Status != 412)
-            Reply = FClient.Put(Task.Href, ChangeTask(Reply.Body, ServerText(Task), Task.SortOrder, FNow), Reply.ETag);
+            Reply = FClient.Put(Task.Href, ChangeTask(Reply.Body, Task.Text, Task.SortOrder, FNow), Reply.ETag);
     } else {
         // New here: a new task, or one to upload again (the list was made
         // anew, or the server lost it). A task keeps its UID.
-        if (Task.Uid.isEmpty())
+        // One known by its address had no UID: it gets one now.
+        if (Task.Uid.isEmpty() || Task.Uid == Task.Href)
             Task.Uid = NewUid(Task, List.Url, RefusedKey);
-        Task.Href = List.Url + Task.Uid + QStringLiteral(".ics");
-        Reply = FClient.Put(Task.Href, NewTask(Task.Uid, ServerText(Task), Task.SortOrder, FNow), {});
+        Task.Href = CanonicalPath(List.Url + QString::fromLatin1(QUrl::toPercentEncoding(Task.Uid)) + QStringLiteral(".ics"));
+        Reply = FClient.Put(Task.Href, NewTask(Task.Uid, Task.Text, Task.SortOrder, FNow), {});
     }
     if (Reply.Status == 403) {
         LeftAlone(List.Url);

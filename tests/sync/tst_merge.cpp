@@ -1,6 +1,7 @@
 #include "Alignment.h"
 #include "Merge.h"
 #include "SortOrder.h"
+#include "TaskText.h"
 
 #include <QHash>
 #include <QSet>
@@ -75,7 +76,7 @@ SyncedList Synced(const QString &url, const AnsiString &name, const Texts &texts
 RemoteList Remote(const SyncedList &list) {
     RemoteList remote{list.Url, list.DisplayName, {}, {}, {}, {}};
     for (const SyncedTask &task : list.Tasks)
-        remote.Tasks.append({task.Uid, task.Href, task.ETag, task.Summary, task.SortOrder, true});
+        remote.Tasks.append({task.Uid, task.Href, task.ETag, task.Summary, task.SortOrder, true, task.Text, true});
     return remote;
 }
 
@@ -89,6 +90,7 @@ LocalList Shown(const SyncedList &list) {
 // What another client does to the server's copy; i is the task's index.
 RemoteList Edited(RemoteList list, int i, const QString &text) {
     list.Tasks[i].Summary = text;
+    list.Tasks[i].Text = text.toUtf8();
     list.Tasks[i].ETag = QStringLiteral("\"phone\"");
     return list;
 }
@@ -105,7 +107,7 @@ RemoteList Added(RemoteList list, const QString &text, std::optional<qint64> sor
     static int added = 0;
     const QString uid = QStringLiteral("phone-") + QString::number(++added);
     list.Tasks.append({uid, uid + QStringLiteral(".ics"), QStringLiteral("\"phone\""), text,
-                       sortOrder, true});
+                       sortOrder, true, text.toUtf8()});
     return list;
 }
 // order[k]: the index of the task the phone moved to place k.
@@ -122,7 +124,7 @@ RemoteList NewOnServer(const QString &url, const QString &name, const QStringLis
     RemoteList list{url, name, {}, {}, {}, {}};
     for (int i = 0; i < texts.size(); ++i)
         list.Tasks.append({url + QString::number(i), url + QString::number(i) + QStringLiteral(".ics"),
-                           QStringLiteral("\"s\""), texts[i], 10 * (i + 1), true});
+                           QStringLiteral("\"s\""), texts[i], 10 * (i + 1), true, texts[i].toUtf8()});
     return list;
 }
 
@@ -206,23 +208,25 @@ void Carry(const Server &server, const SyncPlan &plan, Server &after, Base &stat
         for (qsizetype k = 0; k < planned.Tasks.size(); ++k) {
             SyncedTask task = planned.Tasks[k].Task;
             QCOMPARE(task.Text, plan.Window[l].Tasks[k]);
-            QCOMPARE(task.Summary, QString::fromUtf8(task.Text));
+            QCOMPARE(task.Summary, ReadableText(task.Text));
             if (task.Uid.isEmpty()) {
                 QVERIFY(planned.Tasks[k].Put);
                 task.Uid = QStringLiteral("created-%1").arg(++created);
                 task.Href = remote.Url + task.Uid + QStringLiteral(".ics");
-                remote.Tasks.append({task.Uid, task.Href, {}, {}, {}, true});
+                remote.Tasks.append({task.Uid, task.Href, {}, {}, {}, true, {}});
             }
             const auto it = std::find_if(remote.Tasks.begin(), remote.Tasks.end(),
                                          [&](const RemoteTask &r) { return r.Uid == task.Uid; });
             QVERIFY2(it != remote.Tasks.end(), qPrintable(task.Uid));
             if (planned.Tasks[k].Put) {
                 it->Summary = task.Summary;
+                it->Text = task.Text;
+                it->Exact = true;
                 it->SortOrder = task.SortOrder;
                 it->Open = true;
                 it->ETag = QStringLiteral("\"put-%1\"").arg(++created);
             } else {
-                QCOMPARE(it->Summary, task.Summary);
+                QCOMPARE(it->Text, task.Text);
                 QCOMPARE(it->SortOrder, std::optional<qint64>(task.SortOrder));
                 QVERIFY(it->Open);
             }
@@ -240,7 +244,7 @@ void Carry(const Server &server, const SyncPlan &plan, Server &after, Base &stat
         }
         std::sort(shown.begin(), shown.end(), ServerOrderLess);
         for (qsizetype k = 0; k < shown.size(); ++k)
-            QCOMPARE(shown[k].Summary, QString::fromUtf8(plan.Window[l].Tasks[k]));
+            QCOMPARE(shown[k].Text, plan.Window[l].Tasks[k]);
         after.append(remote);
         state.append(synced);
     }
@@ -338,7 +342,7 @@ public:
         for (const RemoteList &list : FServer) {
             out += "  " + list.Url.toUtf8() + ' ' + Escaped(list.Name.toUtf8()) + '[';
             for (const RemoteTask &task : list.Tasks)
-                out += ' ' + task.Uid.toUtf8() + '=' + Escaped(task.Summary.toUtf8()) + '@' +
+                out += ' ' + task.Uid.toUtf8() + '=' + Escaped(task.Text) + '@' +
                        (task.SortOrder ? QByteArray::number(*task.SortOrder) : "-") +
                        (task.Open ? "" : "(done)");
             out += " ]\n";
@@ -358,8 +362,8 @@ public:
                     added.insert(text);
         for (const RemoteList &list : FServer)
             for (const RemoteTask &task : list.Tasks)
-                if (task.Open && isNew(task.Summary.toUtf8()))
-                    added.insert(task.Summary.toUtf8());
+                if (task.Open && isNew(task.Text))
+                    added.insert(task.Text);
         return added;
     }
 
@@ -897,7 +901,7 @@ void TestMerge::randomChangesOnBothSides() {
         LocalList local{list.Name.toUtf8(), {}};
         for (const RemoteTask &task : std::as_const(list.Tasks))
             if (task.Open)
-                local.Tasks.append(task.Summary.toUtf8());
+                local.Tasks.append(task.Text);
         theirs.append(local);
     }
     const Window merged = MergeLocal(base, changes.WindowLists(), theirs);

@@ -1,8 +1,10 @@
 // The parts of the sync that need no server: which addresses may carry a
-// password, and tasks read from and written to iCalendar.
+// password, one spelling per path, and tasks read from and written to
+// iCalendar.
 
 #include "CalDavClient.h"
 #include "ICalTask.h"
+#include "TaskText.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -22,11 +24,16 @@ private slots:
     void failuresSayWhat();
     void certificateFailuresSayWhatToDo_data();
     void certificateFailuresSayWhatToDo();
+    void canonicalPaths_data();
+    void canonicalPaths();
+    void collectionListedTwice();
     void readTask_data();
     void readTask();
     void newTaskReadsBack();
-    void changeKeepsOtherProperties();
-    void completeKeepsOtherProperties();
+    void textsComeBackByteForByte_data();
+    void textsComeBackByteForByte();
+    void changesOnlyItsOwnLines_data();
+    void changesOnlyItsOwnLines();
 };
 
 void tst_SyncUnits::addresses_data() {
@@ -147,34 +154,107 @@ void tst_SyncUnits::certificateFailuresSayWhatToDo() {
     QCOMPARE(said.contains(QLatin1String("whoever runs it")), advice);
 }
 
+void tst_SyncUnits::canonicalPaths_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("canonical");
+    QTest::newRow("plain") << "/user/tasks/" << "/user/tasks/";
+    QTest::newRow("encoded letters and digits") << "/user/%74asks%31/" << "/user/tasks1/";
+    QTest::newRow("hex in small letters") << "/user/caf%c3%a9/" << "/user/caf%C3%A9/";
+    QTest::newRow("not encoded") << QString::fromUtf8("/user/café list/") << "/user/caf%C3%A9%20list/";
+    QTest::newRow("at sign either way") << "/user/a%40b.ics" << "/user/a@b.ics";
+    QTest::newRow("an encoded slash stays part of the name") << "/user/a%2fb/" << "/user/a%2Fb/";
+    QTest::newRow("an encoded percent stays one") << "/user/100%25/" << "/user/100%25/";
+    QTest::newRow("a percent sign without digits") << "/user/50%/" << "/user/50%25/";
+}
+
+// Two spellings of one path give one: a collection or task the server
+// spells differently from one answer to the next is the same one.
+void tst_SyncUnits::canonicalPaths() {
+    QFETCH(QString, path);
+    QFETCH(QString, canonical);
+    QCOMPARE(CanonicalPath(path), canonical);
+    QCOMPARE(CanonicalPath(canonical), canonical);
+}
+
+// A server that lists one collection under several spellings of its path
+// (with and without the trailing slash, encoded or not) has one list.
+void tst_SyncUnits::collectionListedTwice() {
+    const auto Entry = [](const char *Href) {
+        return QByteArray("<d:response><d:href>") + Href +
+               "</d:href><d:propstat><d:prop><d:resourcetype><d:collection/><c:calendar/></d:resourcetype>"
+               "<d:displayname>Home</d:displayname></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
+               "</d:response>";
+    };
+    const QByteArray Body = "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\" "
+                            "xmlns:c=\"urn:ietf:params:xml:ns:caldav\">" +
+                            Entry("/home/") + Entry("/home/list") + Entry("/home/list/") + Entry("/home/l%69st/") +
+                            Entry("/home/other/") + "</d:multistatus>";
+    const QByteArray Answer = "HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nContent-Length: " +
+                              QByteArray::number(Body.size()) + "\r\n\r\n" + Body;
+    QTcpServer Server;
+    QVERIFY(Server.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&Server, &QTcpServer::newConnection, [&] {
+        QTcpSocket *Socket = Server.nextPendingConnection();
+        QObject::connect(Socket, &QTcpSocket::readyRead, Socket, [Socket, Answer] {
+            if (Socket->readAll().startsWith("PROPFIND"))
+                Socket->write(Answer);
+        });
+    });
+    std::atomic<bool> Done = false;
+    QStringList Urls;
+    QThreadPool Pool;
+    Pool.start([&] {
+        CalDavClient Client(Account{QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(Server.serverPort())), "u", "p"},
+                            nullptr);
+        for (const DavCollection &Collection : Client.Collections(QStringLiteral("/home/")))
+            Urls << Collection.Url;
+        Done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(Done, 60000);
+    QCOMPARE(Urls, (QStringList{"/home/list/", "/home/other/"}));
+}
+
 void tst_SyncUnits::readTask_data() {
     QTest::addColumn<QByteArray>("ics");
     QTest::addColumn<bool>("isTask");
     QTest::addColumn<QString>("summary");
     QTest::addColumn<bool>("open");
     QTest::addColumn<qint64>("sort"); // -1: none
+    QTest::addColumn<QByteArray>("text"); // the bytes for the window; empty: SUMMARY's
     const QByteArray Head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//EN\r\n";
     const QByteArray Tail = "END:VCALENDAR\r\n";
+    const QByteArray Spaced = QByteArray("  two spaces  ").toBase64();
     QTest::newRow("open with sort order")
         << Head + "BEGIN:VTODO\r\nUID:1\r\nSUMMARY:buy milk\r\nX-APPLE-SORT-ORDER:42\r\nEND:VTODO\r\n" + Tail
-        << true << "buy milk" << true << qint64(42);
+        << true << "buy milk" << true << qint64(42) << QByteArray();
     QTest::newRow("escaped text, folded line")
         << Head + "BEGIN:VTODO\r\nUID:2\r\nSUMMARY:a\\, b\\; c\\\\ d\\nnext and a very long line that is fol\r\n ded\r\nEND:VTODO\r\n" + Tail
-        << true << "a, b; c\\ d\nnext and a very long line that is folded" << true << qint64(-1);
+        << true << "a, b; c\\ d\nnext and a very long line that is folded" << true << qint64(-1) << QByteArray();
     QTest::newRow("completed") << Head + "BEGIN:VTODO\r\nUID:3\r\nSUMMARY:x\r\nSTATUS:COMPLETED\r\nEND:VTODO\r\n" + Tail
-                               << true << "x" << false << qint64(-1);
+                               << true << "x" << false << qint64(-1) << QByteArray();
     QTest::newRow("cancelled") << Head + "BEGIN:VTODO\r\nUID:4\r\nSUMMARY:x\r\nSTATUS:CANCELLED\r\nEND:VTODO\r\n" + Tail
-                               << true << "x" << false << qint64(-1);
+                               << true << "x" << false << qint64(-1) << QByteArray();
     QTest::newRow("completed date only")
         << Head + "BEGIN:VTODO\r\nUID:5\r\nSUMMARY:x\r\nCOMPLETED:20260101T100000Z\r\nEND:VTODO\r\n" + Tail << true
-        << "x" << false << qint64(-1);
+        << "x" << false << qint64(-1) << QByteArray();
     QTest::newRow("a repeating task's master, not its occurrence")
         << Head + "BEGIN:VTODO\r\nUID:6\r\nRECURRENCE-ID:20260102T100000Z\r\nSUMMARY:once\r\nEND:VTODO\r\n"
                   "BEGIN:VTODO\r\nUID:6\r\nSUMMARY:every day\r\nRRULE:FREQ=DAILY\r\nEND:VTODO\r\n" + Tail
-        << true << "every day" << true << qint64(-1);
+        << true << "every day" << true << qint64(-1) << QByteArray();
     QTest::newRow("an event") << Head + "BEGIN:VEVENT\r\nUID:7\r\nSUMMARY:meeting\r\nEND:VEVENT\r\n" + Tail << false
-                              << "" << false << qint64(-1);
-    QTest::newRow("not iCalendar") << QByteArray("<html>hello</html>") << false << "" << false << qint64(-1);
+                              << "" << false << qint64(-1) << QByteArray();
+    QTest::newRow("not iCalendar") << QByteArray("<html>hello</html>") << false << "" << false << qint64(-1) << QByteArray();
+    QTest::newRow("no UID") << Head + "BEGIN:VTODO\r\nSUMMARY:x\r\nEND:VTODO\r\n" + Tail << true << "x" << true
+                            << qint64(-1) << QByteArray();
+    QTest::newRow("the exact copy")
+        << Head + "BEGIN:VTODO\r\nUID:8\r\nSUMMARY:two spaces\r\nX-PLENWICK-TEXT:" + Spaced + "\r\nEND:VTODO\r\n" + Tail
+        << true << "two spaces" << true << qint64(-1) << QByteArray("  two spaces  ");
+    QTest::newRow("SUMMARY changed by another program: its text wins")
+        << Head + "BEGIN:VTODO\r\nUID:9\r\nSUMMARY:three\r\nX-PLENWICK-TEXT:" + Spaced + "\r\nEND:VTODO\r\n" + Tail
+        << true << "three" << true << qint64(-1) << QByteArray();
+    QTest::newRow("a damaged exact copy is not taken")
+        << Head + "BEGIN:VTODO\r\nUID:10\r\nSUMMARY:two spaces\r\nX-PLENWICK-TEXT:#" + Spaced + "\r\nEND:VTODO\r\n" + Tail
+        << true << "two spaces" << true << qint64(-1) << QByteArray();
 }
 
 void tst_SyncUnits::readTask() {
@@ -187,48 +267,152 @@ void tst_SyncUnits::readTask() {
     QCOMPARE(Task.has_value(), isTask);
     if (!Task)
         return;
+    QFETCH(QByteArray, text);
     QCOMPARE(Task->Summary, summary);
+    QCOMPARE(Task->Text, text.isEmpty() ? summary.toUtf8() : text);
+    QCOMPARE(Task->Exact, !text.isEmpty());
     QCOMPARE(Task->Open, open);
     QCOMPARE(Task->SortOrder.value_or(-1), sort);
 }
 
 void tst_SyncUnits::newTaskReadsBack() {
     const QString Text = QString::fromUtf8("Grüße, Ämter; \\ und \"mehr\"");
-    const QByteArray Ics = NewTask("abc-1", Text, -7, QDateTime::currentDateTimeUtc());
+    const QByteArray Ics = NewTask("abc-1", Text.toUtf8(), -7, QDateTime::currentDateTimeUtc());
     const std::optional<RemoteTask> Task = ReadTask(Ics);
     QVERIFY(Task);
     QCOMPARE(Task->Uid, QStringLiteral("abc-1"));
     QCOMPARE(Task->Summary, Text);
     QCOMPARE(Task->SortOrder, std::optional<qint64>(-7));
     QVERIFY(Task->Open);
+    QVERIFY(!Ics.contains("X-PLENWICK-TEXT"));
 }
 
-const QByteArray Foreign = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//phone//EN\r\nBEGIN:VTODO\r\nUID:f-1\r\n"
-                           "SUMMARY:old\r\nDUE:20270101T090000Z\r\nPRIORITY:1\r\nCATEGORIES:home\r\n"
-                           "X-APPLE-SORT-ORDER:5\r\nX-OTHER-APP:keep me\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+// What another client reads must be iCalendar and XML: lines of at most 75
+// octets, valid UTF-8, no control character but the line ends and tabs.
+QString CheckCarriable(const QByteArray &Ics) {
+    for (const QByteArray &Line : Ics.split('\n')) {
+        if (Line.size() > 76)
+            return QStringLiteral("a line of %1 octets").arg(Line.size());
+        for (qsizetype I = 0; I < Line.size(); ++I) {
+            const unsigned char C = static_cast<unsigned char>(Line[I]);
+            if ((C < 0x20 && C != '\t' && !(C == '\r' && I == Line.size() - 1)) || C == 0x7F)
+                return QStringLiteral("control character %1 in %2").arg(C).arg(QString::fromUtf8(Line));
+        }
+        if (QString::fromUtf8(Line).toUtf8() != Line)
+            return QStringLiteral("not UTF-8: %1").arg(QString::fromUtf8(Line));
+    }
+    return {};
+}
 
-void tst_SyncUnits::changeKeepsOtherProperties() {
-    const QByteArray Changed = ChangeTask(Foreign, "new text", 9, QDateTime::currentDateTimeUtc());
-    const std::optional<RemoteTask> Task = ReadTask(Changed);
+void tst_SyncUnits::textsComeBackByteForByte_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("shown"); // SUMMARY, what other programs show
+    const QString Bad = QString(QChar(QChar::ReplacementCharacter));
+    QTest::newRow("plain") << QByteArray("buy milk") << "buy milk";
+    QTest::newRow("spaces at either end") << QByteArray("  padded\t ") << "padded";
+    QTest::newRow("only spaces") << QByteArray("   ") << "";
+    QTest::newRow("empty") << QByteArray() << "";
+    QTest::newRow("LF") << QByteArray("a\nb") << "a\nb";
+    QTest::newRow("CR LF") << QByteArray("a\r\nb") << "a\nb";
+    QTest::newRow("CR inside") << QByteArray("cr\rinside") << "cr\ninside";
+    QTest::newRow("NUL") << QByteArray("before\0after", 12) << "before" + Bad + "after";
+    QTest::newRow("ESC, 0x01, VT, FF, DEL")
+        << QByteArray("\x1b[1mx\x01\x0b\x0c\x7f") << Bad + "[1mx" + Bad + Bad + Bad + Bad;
+    QTest::newRow("not UTF-8") << QByteArray("caf\xe9") << "caf" + Bad;
+    QTest::newRow("escapes of iCalendar") << QByteArray("a\\n, b; c\\") << "a\\n, b; c\\";
+    QTest::newRow("long, folded between characters")
+        << QString::fromUtf8("äöü ").repeated(40).toUtf8() + "\x01"
+        << QString::fromUtf8("äöü ").repeated(40) + Bad;
+}
+
+// Every text the store can hold comes back as it was typed, written new or
+// into another program's task, and what goes to the server is readable.
+void tst_SyncUnits::textsComeBackByteForByte() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, shown);
+    QCOMPARE(ReadableText(text), shown);
+    const QDateTime Now = QDateTime::currentDateTimeUtc();
+    const QByteArray Foreign = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//phone//EN\r\nBEGIN:VTODO\r\n"
+                               "UID:f-1\r\nSUMMARY:old\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+    for (const QByteArray &Ics : {NewTask("u-1", text, 1, Now), ChangeTask(Foreign, text, 1, Now)}) {
+        const QString Fault = CheckCarriable(Ics);
+        QVERIFY2(Fault.isEmpty(), qPrintable(Fault));
+        const std::optional<RemoteTask> Task = ReadTask(Ics);
+        QVERIFY(Task);
+        QCOMPARE(Task->Text, text);
+        QCOMPARE(Task->Summary, shown);
+        QCOMPARE(Ics.contains("X-PLENWICK-TEXT"), shown.toUtf8() != text);
+    }
+}
+
+void tst_SyncUnits::changesOnlyItsOwnLines_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("changed"); // properties whose lines may differ
+    const QStringList Stamps = {"DTSTAMP", "LAST-MODIFIED", "SEQUENCE"};
+    QTest::newRow("renamed") << "rename" << Stamps + QStringList{"SUMMARY"};
+    QTest::newRow("renamed to a text with a CR") << "rename with CR" << Stamps + QStringList{"SUMMARY", "X-PLENWICK-TEXT"};
+    QTest::newRow("moved") << "move" << Stamps + QStringList{"X-APPLE-SORT-ORDER"};
+    QTest::newRow("completed") << "complete" << Stamps + QStringList{"STATUS", "COMPLETED", "PERCENT-COMPLETE"};
+}
+
+// A task that another program wrote keeps every line but the ones a change
+// is about, byte for byte and in its place: CATEGORIES stays one line, a
+// folded line stays folded, parameters stay, the alarm stays the alarm's.
+void tst_SyncUnits::changesOnlyItsOwnLines() {
+    QFETCH(QString, change);
+    QFETCH(QStringList, changed);
+    const QByteArray Foreign =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//phone//EN\r\nBEGIN:VTODO\r\nUID:f-1\r\n"
+        "DTSTAMP:20250101T000000Z\r\nSUMMARY;LANGUAGE=de:old\r\nDUE;VALUE=DATE:20270101\r\nPRIORITY:1\r\n"
+        "CATEGORIES:garden,weekend\r\nDESCRIPTION:a long note that another program folded after seventy-f\r\n"
+        " ive octets\r\nSEQUENCE:3\r\nX-APPLE-SORT-ORDER:5\r\nX-OTHER-APP;X-P=\"a:b\":keep me\r\nBEGIN:VALARM\r\n"
+        "ACTION:DISPLAY\r\nDESCRIPTION:remind\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+    const QDateTime Now = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+    QByteArray After;
+    if (change == u"rename")
+        After = ChangeTask(Foreign, "new text", 5, Now);
+    else if (change == u"rename with CR")
+        After = ChangeTask(Foreign, "new\rtext", 5, Now);
+    else if (change == u"move")
+        After = ChangeTask(Foreign, "old", 9, Now);
+    else
+        After = CompleteTask(Foreign, Now);
+
+    // The lines of the properties that may change, and all others in order.
+    const auto Split = [&changed](const QByteArray &Ics, QByteArrayList &Own) {
+        QByteArrayList Others;
+        for (const QByteArray &Line : Ics.split('\n')) {
+            const QByteArray Name = Line.left(Line.indexOf(':')).split(';').first();
+            if (changed.contains(QString::fromLatin1(Name)))
+                Own << Line;
+            else if (!Line.isEmpty())
+                Others << Line;
+        }
+        return Others;
+    };
+    QByteArrayList Before, Now2;
+    QCOMPARE(Split(After, Now2), Split(Foreign, Before));
+    QVERIFY2(Now2 != Before, "nothing changed");
+    QVERIFY(After.contains("DTSTAMP:20260304T050607Z\r\n"));
+    QVERIFY(After.contains("LAST-MODIFIED:20260304T050607Z\r\n"));
+    QVERIFY(After.contains("SEQUENCE:4\r\n"));
+    QCOMPARE(After.count("DTSTAMP"), 1);
+
+    const std::optional<RemoteTask> Task = ReadTask(After);
     QVERIFY(Task);
     QCOMPARE(Task->Uid, QStringLiteral("f-1"));
-    QCOMPARE(Task->Summary, QStringLiteral("new text"));
-    QCOMPARE(Task->SortOrder, std::optional<qint64>(9));
-    QCOMPARE(Changed.count("X-APPLE-SORT-ORDER"), 1);
-    for (const char *Kept : {"DUE:20270101T090000Z", "PRIORITY:1", "CATEGORIES:home", "X-OTHER-APP:keep me"})
-        QVERIFY2(Changed.contains(Kept), Kept);
-}
-
-void tst_SyncUnits::completeKeepsOtherProperties() {
-    const QDateTime Now = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
-    const QByteArray Done = CompleteTask(Foreign, Now);
-    const std::optional<RemoteTask> Task = ReadTask(Done);
-    QVERIFY(Task);
-    QVERIFY(!Task->Open);
-    QCOMPARE(Task->Summary, QStringLiteral("old"));
-    for (const char *Wanted : {"STATUS:COMPLETED", "COMPLETED:20260304T050607Z", "PERCENT-COMPLETE:100",
-                               "DUE:20270101T090000Z", "PRIORITY:1", "X-OTHER-APP:keep me", "X-APPLE-SORT-ORDER:5"})
-        QVERIFY2(Done.contains(Wanted), Wanted);
+    if (change == u"rename") {
+        QVERIFY(After.contains("SUMMARY;LANGUAGE=de:new text\r\n"));
+        QCOMPARE(Task->Text, QByteArray("new text"));
+    } else if (change == u"rename with CR") {
+        QCOMPARE(Task->Text, QByteArray("new\rtext"));
+    } else if (change == u"move") {
+        QCOMPARE(Task->SortOrder, std::optional<qint64>(9));
+    } else {
+        QVERIFY(!Task->Open);
+        for (const char *Wanted : {"STATUS:COMPLETED\r\n", "COMPLETED:20260304T050607Z\r\n", "PERCENT-COMPLETE:100\r\n"})
+            QVERIFY2(After.contains(Wanted), Wanted);
+    }
     QVERIFY_THROWS_EXCEPTION(Exception, CompleteTask("not a calendar", Now));
 }
 
