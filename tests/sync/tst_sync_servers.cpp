@@ -5,13 +5,17 @@
 // nothing doubled, and a second sync right after changes nothing and costs
 // one request.
 
+#include "CalDavClient.h"
 #include "SyncEngine.h"
+#include "TaskText.h"
 #include "TestServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 
@@ -132,6 +136,16 @@ private slots:
     void cutOffAndRunAgain();
     void readOnlyList_data();
     void readOnlyList();
+    void textsByteForByte_data() { Servers(); }
+    void textsByteForByte();
+    void taskWithoutUid_data() { Servers(); }
+    void taskWithoutUid();
+    void listUnderAnotherSpelling_data() { Servers(); }
+    void listUnderAnotherSpelling();
+    void changeKeepsTheServersLines_data() { Servers(); }
+    void changeKeepsTheServersLines();
+    void todomanReadsARename_data();
+    void todomanReadsARename();
 
 private:
     static void Servers();
@@ -141,6 +155,8 @@ private:
     QString PhoneLists(QList<PhoneList> &Lists);
     QString Converged(Device &D);
     QString FirstSync(Device &D, const QList<LocalList> &Window);
+    QByteArray ServerBytes(const QString &Href);
+    QString PutRaw(const QString &Href, const QByteArray &ICalendar);
 
     std::unique_ptr<TestServer> FServer;
     Account FAccount;
@@ -245,6 +261,23 @@ QString tst_SyncServers::Converged(Device &D) {
         return QStringLiteral("the second sync made %1 requests").arg(Again.Requests);
     D.State = Again.State;
     return {};
+}
+
+// A resource's bytes as the server keeps them.
+QByteArray tst_SyncServers::ServerBytes(const QString &Href) {
+    CalDavClient Client(FAccount, nullptr);
+    return Client.Get(Href).Body;
+}
+
+// Another program's task, written as it is; empty when the server took it.
+QString tst_SyncServers::PutRaw(const QString &Href, const QByteArray &ICalendar) {
+    CalDavClient Client(FAccount, nullptr);
+    try {
+        const DavReply Reply = Client.Put(Href, ICalendar, {});
+        return Reply.Status / 100 == 2 ? QString() : QStringLiteral("PUT answered %1").arg(Reply.Status);
+    } catch (const Exception &Error) {
+        return Error.Message();
+    }
 }
 
 QString tst_SyncServers::FirstSync(Device &D, const QList<LocalList> &Window) {
@@ -755,6 +788,229 @@ void tst_SyncServers::cutOffAndRunAgain() {
         if (Finished)
             break;
     }
+}
+
+// Texts that iCalendar and XML cannot carry as they are come back on the
+// other computer byte for byte, break nothing for another client, and stay
+// as typed here until another program really changes them.
+void tst_SyncServers::textsByteForByte() {
+    const QList<AnsiString> Odd = {"  spaces at either end  ", "a\r\nb", "cr\rinside", QByteArray("nul\0inside", 10),
+                                   "esc \x1b[1m bold", "ctl \x01 \x0b \x0c", "caf\xe9", "plain"};
+    Device A;
+    A.Window = {LocalList{"Texts", Odd}};
+    QString Error = Sync(A);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+
+    // The phone reads the account, and sees each text readable.
+    QList<PhoneList> Phone;
+    Error = PhoneLists(Phone);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    QCOMPARE(Phone.size(), 1);
+    QStringList Shown;
+    for (const AnsiString &Text : Odd)
+        Shown << ReadableText(Text);
+    QCOMPARE(Phone[0].Open(), Shown);
+
+    Device B;
+    Error = Sync(B);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    QCOMPARE(B.Window, A.Window);
+    for (Device *D : {&A, &B}) {
+        const Result Again = Run(*D);
+        QVERIFY2(Again.Ok, qPrintable(Again.Error));
+        QCOMPARE(Again.Window, A.Window);
+        QCOMPARE(Again.Requests, 1);
+    }
+
+    // Changed on the phone: the phone's text is the new one.
+    Error = this->Phone({"edit", "Texts", "spaces at either end", "changed on the phone"});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    Error = Sync(B);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    QList<AnsiString> Expected = Odd;
+    Expected[0] = "changed on the phone";
+    QCOMPARE(B.Window, (QList<LocalList>{LocalList{"Texts", Expected}}));
+}
+
+// A VTODO without a UID is known by its address: synced again and again
+// it is one task, and a rename here changes it where it is.
+void tst_SyncServers::taskWithoutUid() {
+    Device A;
+    QString Error = FirstSync(A, {List("Home", {"a"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    const QString Href = A.State.Lists[0].Url + QStringLiteral("no-uid.ics");
+    Error = PutRaw(Href, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\r\nBEGIN:VTODO\r\n"
+                         "DTSTAMP:20260101T000000Z\r\nSUMMARY:nobody's\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    QFETCH(QString, server);
+    if (!Error.isEmpty() && server == u"radicale")
+        QSKIP("Radicale takes no VTODO without a UID");
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    for (int Round = 0; Round < 3; ++Round) {
+        Error = Sync(A);
+        QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    }
+    QCOMPARE(A.Window, (QList<LocalList>{List("Home", {"a", "nobody's"})}));
+    A.Window[0].Tasks[1] = "renamed here";
+    Error = Sync(A);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    QVERIFY(ServerBytes(Href).contains("SUMMARY:renamed here"));
+    Error = Converged(A);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    QList<PhoneList> Phone;
+    Error = PhoneLists(Phone);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    QCOMPARE(Phone.size(), 1);
+    QCOMPARE(Phone[0].Tasks.size(), 2);
+}
+
+// A list whose address the last sync wrote down in another spelling (an
+// older Plenwick, or a server that spells it otherwise now) is the same list.
+void tst_SyncServers::listUnderAnotherSpelling() {
+    Device A;
+    QString Error = FirstSync(A, {List("Home", {"a", "b"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    const QString Url = A.State.Lists[0].Url;
+    QVERIFY(Url.endsWith(u'/'));
+    // Every letter of the last step percent-encoded, in small hex digits,
+    // without the trailing slash.
+    const qsizetype Step = Url.lastIndexOf(u'/', -2) + 1;
+    QString Other = Url.left(Step);
+    for (const QChar C : Url.mid(Step).chopped(1))
+        Other += C.isLetter() ? QStringLiteral("%%1").arg(C.unicode(), 2, 16) : QString(C);
+    QVERIFY(Other != Url.chopped(1));
+    A.State.Lists[0].Url = Other;
+    for (SyncedTask &Task : A.State.Lists[0].Tasks)
+        Task.Href = Other + u'/' + Task.Href.mid(Url.size());
+    DeleteTask(A, 0, 0); // deleted here: completed there
+    A.Window[0].Tasks << "c";
+    Error = Sync(A);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    QCOMPARE(A.Window, (QList<LocalList>{List("Home", {"b", "c"})}));
+    Error = Converged(A);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+}
+
+// The lines of a task's iCalendar text, but those of the given properties.
+QByteArrayList LinesBut(const QByteArray &ICalendar, const QStringList &Properties) {
+    QByteArrayList Kept;
+    for (QByteArray Line : ICalendar.split('\n')) {
+        if (Line.endsWith('\r'))
+            Line.chop(1);
+        const QByteArray Name = Line.left(Line.indexOf(':')).split(';').first();
+        if (!Line.isEmpty() && !Properties.contains(QString::fromLatin1(Name)))
+            Kept << Line;
+    }
+    return Kept;
+}
+
+// A rename or a completion here changes its own lines of the server's copy
+// and leaves every other line as the server had it: CATEGORIES stays one
+// line, the description, the alarm, another program's properties stay.
+void tst_SyncServers::changeKeepsTheServersLines() {
+    Device A;
+    QString Error = FirstSync(A, {List("Garden", {"mow"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    const QString Href = A.State.Lists[0].Url + QStringLiteral("from-the-phone.ics");
+    Error = PutRaw(Href, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//phone//EN\r\nBEGIN:VTODO\r\n"
+                         "UID:from-the-phone\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:plant roses\r\n"
+                         "CATEGORIES:garden,weekend\r\nDUE;VALUE=DATE:20270401\r\nPRIORITY:2\r\n"
+                         "DESCRIPTION:a note long enough that the phone folded it onto a second line o\r\n"
+                         " f its own\r\nX-PHONE-APP:kept\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
+                         "DESCRIPTION:roses\r\nTRIGGER:-PT30M\r\nEND:VALARM\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    Error = Sync(A);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    QCOMPARE(A.Window, (QList<LocalList>{List("Garden", {"mow", "plant roses"})}));
+    const QStringList Stamps = {"DTSTAMP", "LAST-MODIFIED", "SEQUENCE"};
+
+    QByteArray Before = ServerBytes(Href);
+    A.Window[0].Tasks[1] = "plant red roses";
+    Error = Sync(A);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    QByteArray After = ServerBytes(Href);
+    QVERIFY(After.contains("SUMMARY:plant red roses"));
+    QCOMPARE(After.count("CATEGORIES"), 1);
+    QCOMPARE(LinesBut(After, Stamps + QStringList{"SUMMARY"}), LinesBut(Before, Stamps + QStringList{"SUMMARY"}));
+
+    Before = After;
+    DeleteTask(A, 0, 1);
+    Error = Sync(A);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    After = ServerBytes(Href);
+    QVERIFY(After.contains("STATUS:COMPLETED"));
+    const QStringList Done = Stamps + QStringList{"STATUS", "COMPLETED", "PERCENT-COMPLETE"};
+    QCOMPARE(LinesBut(After, Done), LinesBut(Before, Done));
+}
+
+void tst_SyncServers::todomanReadsARename_data() {
+    QTest::addColumn<QString>("server");
+    QTest::newRow("radicale") << QStringLiteral("radicale");
+}
+
+// Another task program reads a task from the phone that was renamed here:
+// vdirsyncer copies the account into a folder, and todoman lists it with
+// its categories (two CATEGORIES lines made it drop the task).
+void tst_SyncServers::todomanReadsARename() {
+    Device A;
+    QString Error = FirstSync(A, {List("Garden", {})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    Error = PutRaw(A.State.Lists[0].Url + QStringLiteral("roses.ics"),
+                   "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//phone//EN\r\nBEGIN:VTODO\r\nUID:roses\r\n"
+                   "DTSTAMP:20260101T000000Z\r\nSUMMARY:plant roses\r\nCATEGORIES:garden,weekend\r\n"
+                   "PRIORITY:2\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    Error = Sync(A);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    A.Window[0].Tasks = {"plant red roses"};
+    Error = Sync(A);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+
+    QTemporaryDir Dir;
+    QVERIFY(Dir.isValid());
+    const QString Config = Dir.filePath(QStringLiteral("vdirsyncer.conf"));
+    QFile File(Config);
+    QVERIFY(File.open(QIODevice::WriteOnly));
+    File.write(QStringLiteral("[general]\nstatus_path = \"%1/status/\"\n\n"
+                              "[pair tasks]\na = \"here\"\nb = \"there\"\ncollections = [\"from b\"]\n\n"
+                              "[storage here]\ntype = \"filesystem\"\npath = \"%1/lists/\"\nfileext = \".ics\"\n\n"
+                              "[storage there]\ntype = \"caldav\"\nurl = \"%2\"\nusername = \"%3\"\npassword = \"%4\"\n")
+                   .arg(Dir.path(), FAccount.Server.toString(), FAccount.User, FAccount.Password)
+                   .toUtf8());
+    File.close();
+    QFile Todoman(Dir.filePath(QStringLiteral("todoman.py")));
+    QVERIFY(Todoman.open(QIODevice::WriteOnly));
+    Todoman.write(QStringLiteral("path = \"%1/lists/*\"\ncache_path = \"%1/cache.sqlite3\"\n").arg(Dir.path()).toUtf8());
+    Todoman.close();
+
+    const auto RunTool = [&](const QString &Program, const QStringList &Args, QByteArray *Out) {
+        QProcess Tool;
+        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+        Env.insert(QStringLiteral("HOME"), Dir.path());
+        Env.insert(QStringLiteral("XDG_CONFIG_HOME"), Dir.path());
+        Env.insert(QStringLiteral("XDG_CACHE_HOME"), Dir.path());
+        Tool.setProcessEnvironment(Env);
+        Tool.start(Program, Args);
+        Tool.write(QByteArray("y\n").repeated(10)); // vdirsyncer asks to make the folder for each list
+        Tool.closeWriteChannel();
+        if (!Tool.waitForFinished(120000) || Tool.exitStatus() != QProcess::NormalExit || Tool.exitCode() != 0)
+            return QStringLiteral("%1 failed: %2").arg(Args.join(u' '), QString::fromUtf8(Tool.readAllStandardError()));
+        if (Out)
+            *Out = Tool.readAllStandardOutput();
+        return QString();
+    };
+    Error = RunTool(QStringLiteral(VDIRSYNCER_PROGRAM), {"-c", Config, "discover", "tasks"}, nullptr);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    Error = RunTool(QStringLiteral(VDIRSYNCER_PROGRAM), {"-c", Config, "sync"}, nullptr);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    QByteArray Listed;
+    Error = RunTool(QStringLiteral(TODOMAN_PROGRAM),
+                    {"--config", Todoman.fileName(), "--porcelain", "list", "--status", "ANY", "--category", "weekend"},
+                    &Listed);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    const QJsonArray Todos = QJsonDocument::fromJson(Listed).array();
+    QCOMPARE(Todos.size(), 1);
+    QCOMPARE(Todos[0][u"summary"].toString(), QStringLiteral("plant red roses"));
+    QCOMPARE(Todos[0][u"priority"].toInt(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_SyncServers)
