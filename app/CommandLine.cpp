@@ -15,10 +15,6 @@ const QSet<QString> QtOptionsWithValue = {
 };
 const QSet<QString> QtFlags = {"reverse", "nograb", "dograb", "sync", "widgetcount"};
 
-QString Hint() {
-    return QCoreApplication::translate("CommandLine", " (see 'plenwick --help')");
-}
-
 } // namespace
 
 CommandLine ParseCommandLine(const QStringList &arguments) {
@@ -29,7 +25,9 @@ CommandLine ParseCommandLine(const QStringList &arguments) {
     const auto fail = [&](const QString &error) {
         result = {};
         result.What = CommandLine::Action::Error;
-        result.Error = QStringLiteral("plenwick: ") + error + Hint();
+        result.Error =
+            QCoreApplication::translate("CommandLine", "plenwick: %1 (see 'plenwick --help')")
+                .arg(error);
         return result;
     };
     for (qsizetype i = 0; i < arguments.size(); ++i) {

@@ -5,12 +5,14 @@
 #include "SingleInstance.h"
 #include "TApplication.h"
 #include "TTimer.h"
+#include "Translations.h"
 #include "Unit1.h"
 #include "ovandle.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <optional>
 
 #include <sys/prctl.h>
 
@@ -63,6 +65,7 @@ int ImportFromTerminal(const QString &path) {
 // that no copy starts and loads the store halfway through.
 int Import(int &argc, char *argv[], const QString &path) {
     QCoreApplication core(argc, argv);
+    LoadTranslations(QLocale());
     SingleInstance instance(SingleInstance::DefaultSocketPath());
     if (!instance.SocketPath().isEmpty()) {
         switch (instance.Start({SingleInstance::TRequest::Import, path})) {
@@ -93,7 +96,14 @@ int main(int argc, char *argv[]) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLine command = ParseCommandLine(arguments);
+    CommandLine command = ParseCommandLine(arguments);
+    std::optional<QCoreApplication> terminal;
+    if (command.What != CommandLine::Action::Run && command.What != CommandLine::Action::Import) {
+        // Answered in the user's language, which needs an application object.
+        terminal.emplace(argc, argv);
+        LoadTranslations(QLocale());
+        command = ParseCommandLine(arguments);
+    }
     switch (command.What) {
     case CommandLine::Action::Help:
         Print(stdout, UsageText());
@@ -119,6 +129,7 @@ int main(int argc, char *argv[]) {
 
     PreferX11OnWayland(argc, argv);
     QApplication qtApp(argc, argv);
+    LoadTranslations(QLocale());
 
     // One copy per user: a later start hands its window over to the running
     // copy and ends before it touches the store.

@@ -179,9 +179,9 @@ ListsToImport ReadListsFromKey(const RegKey &key) {
             if (tasks > static_cast<qsizetype>(list->Values().size()))
                 throw ERegistryException(
                     QCoreApplication::translate("ListImport",
-                                                "List %1 counts %2 tasks but holds %3 values")
+                                                "List %1 counts %n task(s) but holds %2 values",
+                                                nullptr, tasks)
                         .arg(i)
-                        .arg(tasks)
                         .arg(list->Values().size()));
             imported.Tasks.reserve(qMax(tasks, 0));
             for (int j = 0; j < tasks; ++j)
@@ -224,10 +224,11 @@ int AppendListsToStore(const QList<ImportedList> &lists) {
     try {
         root = store.Load();
     } catch (const ERegistryFileError &e) {
-        throw EImportError(e.Message() + QCoreApplication::translate(
-                                             "ListImport", " Start Plenwick once: it keeps the "
-                                                           "damaged file aside. Nothing was "
-                                                           "imported."));
+        throw EImportError(
+            QCoreApplication::translate(
+                "ListImport",
+                "%1 Start Plenwick once: it keeps the damaged file aside. Nothing was imported.")
+                .arg(e.Message()));
     }
     if (!store.CanReplace())
         throw EImportError(QCoreApplication::translate(
@@ -273,24 +274,22 @@ int AppendListsToStore(const QList<ImportedList> &lists) {
     try {
         store.Save(*root);
     } catch (const ERegistryException &e) {
-        throw EImportError(e.Message() +
-                           QCoreApplication::translate("ListImport", " Nothing was imported."));
+        throw EImportError(
+            QCoreApplication::translate("ListImport", "%1 Nothing was imported.").arg(e.Message()));
     }
     return before;
 }
 
 QString ImportReport(const QString &path, const ListsToImport &imported) {
-    const qsizetype count = imported.Lists.size();
+    const int count = static_cast<int>(imported.Lists.size());
     QString report =
         count == 0
             ? QCoreApplication::translate("ListImport", "No list was imported from %1 (key %2).")
                   .arg(Quoted(path), imported.Key)
-            : QCoreApplication::translate("ListImport",
-                                          "%1 imported from %2 (key %3), after your own lists.")
-                  .arg(count == 1
-                           ? QCoreApplication::translate("ListImport", "1 list")
-                           : QCoreApplication::translate("ListImport", "%1 lists").arg(count),
-                       Quoted(path), imported.Key);
+            : QCoreApplication::translate(
+                  "ListImport", "%n list(s) imported from %1 (key %2), after your own lists.",
+                  nullptr, count)
+                  .arg(Quoted(path), imported.Key);
     if (!imported.StoppedAt.isEmpty())
         report += QCoreApplication::translate(
                       "ListImport", "\nThe reading stopped at an error: %1. Lists after it were "

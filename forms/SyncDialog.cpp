@@ -36,9 +36,15 @@ TSyncDialog::TSyncDialog(Tester Test, QWidget *parent)
     FTestResult = new QLabel(this);
     FTestResult->setObjectName(QStringLiteral("TestResult"));
     FTestResult->setWordWrap(true);
+    // The label's accessible name is its text; a screen reader also hears
+    // it as the description of Test, where the focus is after a test.
+    FTestResult->setAccessibleDescription(tr("Result of the test"));
+    FTestResult->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     FStatus = new QLabel(this);
     FStatus->setObjectName(QStringLiteral("Status"));
     FStatus->setWordWrap(true);
+    FStatus->setAccessibleDescription(tr("State of the synchronisation"));
+    FStatus->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     FOk = buttons->button(QDialogButtonBox::Ok);
@@ -154,8 +160,11 @@ void TSyncDialog::SetStatus(const QDateTime &LastSync, const QString &LastError,
     FitText();
 }
 
+// A result or a problem with the account is read out with Test, which has
+// the focus after a test.
 void TSyncDialog::ShowResult(const QString &Text) {
     FTestResult->setText(Text);
+    FTestButton->setAccessibleDescription(Text);
     FitText();
 }
 
@@ -260,7 +269,5 @@ void TSyncDialog::ShowTestResult(const Sync::Probe &Probe) {
         ShowResult(tr("Connected. The account has no task lists yet: "
                       "Plenwick creates one for each of your lists."));
     else
-        ShowResult(Probe.TaskLists == 1
-                       ? tr("Connected. The account has 1 task list.")
-                       : tr("Connected. The account has %1 task lists.").arg(Probe.TaskLists));
+        ShowResult(tr("Connected. The account has %n task list(s).", nullptr, Probe.TaskLists));
 }

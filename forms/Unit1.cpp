@@ -26,12 +26,11 @@ TForm1::TForm1(QWidget *parent) : TForm(parent) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
+    // The panes, menus and dialogs keep the desktop's own font and size.
     setCursor(Qt::PointingHandCursor);
 
     CreatePanes();
+    SayWhoseTasks();
     CreateMenus();
     CreateSaveDialog();
     CreateTray();
@@ -106,6 +105,10 @@ void TForm1::CreatePanes() {
     ListView1 = new TListView(client);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->SetColumnCaption(tr("To Do Lists"));
+    ListView1->setAccessibleName(tr("To Do Lists"));
+    ListView1->setAccessibleDescription(
+        tr("Your to-do lists. Enter or a click shows a list's tasks in the pane below."));
+    ListView1->SetEditorDescription(tr("List name"), tr("Enter keeps the name, Escape drops it."));
     ListView1->SetDragMode(true);
     // The selected list stays marked while the task pane has the focus, so
     // that Ctrl+D never deletes a list the user cannot see as selected.
@@ -127,6 +130,8 @@ void TForm1::CreatePanes() {
     listview2 = new TListView(client);
     listview2->setObjectName(QStringLiteral("listview2"));
     listview2->SetColumnCaption(tr("Tasks"));
+    listview2->setAccessibleName(tr("Tasks"));
+    listview2->SetEditorDescription(tr("Task"), tr("Enter keeps the task, Escape drops it."));
     listview2->setCursor(Qt::ArrowCursor);
     listview2->setMinimumHeight(30);
     listview2->OnEdited = [this](TObject *Sender, TListItem *Item, AnsiString &S) {
@@ -253,6 +258,7 @@ void TForm1::KeepCurrentListOnMove() {
 // ---- Lists and tasks -------------------------------------------------------
 
 void TForm1::ShowTasks() {
+    SayWhoseTasks();
     TListItems *rows = listview2->Items();
     rows->BeginUpdate();
     rows->Clear();
@@ -267,11 +273,21 @@ void TForm1::ShowTasks() {
     rows->EndUpdate();
 }
 
+// A screen reader hears whose tasks the task pane shows (the start of a
+// long name is enough).
+void TForm1::SayWhoseTasks() {
+    const TListItem *list = ListView1->Items()->Item(CurrentList);
+    listview2->setAccessibleDescription(
+        list ? tr("The tasks of the list \"%1\".").arg(ToDisplay(list->Caption().left(200)))
+             : tr("No list is chosen: the tasks of the list you click above show here."));
+}
+
 void TForm1::Add1Click(TObject *) {
     listview2->Items()->Clear();
     // The task pane shows no list now, so there is no current list until
     // the user names this one or clicks a list.
     CurrentList = -1;
+    SayWhoseTasks();
     ListView1->Items()->Add()->EditCaption();
     StoreChanged();
 }
@@ -286,6 +302,7 @@ void TForm1::DeleteItem1Click(TObject *) {
     FDeletions.push_back({ListView1->Items()->Take(row), nullptr, row, {}, id});
     listview2->Items()->Clear();
     CurrentList = -1;
+    SayWhoseTasks();
     StoreChanged();
 }
 
@@ -303,6 +320,8 @@ void TForm1::ListView1Edited(TObject *, TListItem *Item, AnsiString &) {
     CurrentList = Item->Index();
     if (CurrentList != previous)
         ShowTasks();
+    else
+        SayWhoseTasks();
     StoreChanged();
 }
 

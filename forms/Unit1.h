@@ -77,6 +77,7 @@ public:
     void listview2Edited(TObject *Sender, TListItem *Item, AnsiString &S);
     void DeleteTask1Click(TObject *Sender);
     void ShowTasks();
+    void SayWhoseTasks();
     // Keys in the panes: Enter makes the highlighted list current, F2 edits
     // the highlighted row, Delete runs the pane's delete command.
     void ListView1KeyDown(TObject *Sender, int &Key, Qt::KeyboardModifiers Shift);

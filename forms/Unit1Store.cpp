@@ -129,16 +129,16 @@ void TForm1::FormActivate(TObject *) {
             // A file that cannot be read at all is not damaged: it stays as it
             // is, and every save fails until the user may read it.
             readable = false;
-            ShowStoreMessage(e.Message() + tr("\n\nPlenwick starts with no lists and leaves the "
-                                              "file as it is: it cannot save your lists until "
-                                              "you may read and write that file."));
+            ShowStoreMessage(tr("%1\n\nPlenwick starts with no lists and leaves the file as it "
+                                "is: it cannot save your lists until you may read and write "
+                                "that file.")
+                                 .arg(e.Message()));
         } else {
             // A store that cannot be read is never taken as empty nor written
             // over: it is moved aside, and the program starts as on a first run.
             const QString kept = TRegistry::MoveAside(HKEY_LOCAL_MACHINE);
-            ShowStoreMessage(e.Message() + tr("\n\nThe file was kept as '%1'. Plenwick "
-                                              "starts with no lists.")
-                                               .arg(kept));
+            ShowStoreMessage(tr("%1\n\nThe file was kept as '%2'. Plenwick starts with no lists.")
+                                 .arg(e.Message(), kept));
             Registry = std::make_unique<TRegistry>();
             Registry->SetRootKey(HKEY_LOCAL_MACHINE);
         }
@@ -504,11 +504,11 @@ void TForm1::BackgroundSaveDone(const TSaveMark &Mark, const QStringList &Kept,
         return;
     FSaveFailureShown = true;
     ShowStoreMessage(tr("Your lists could not be saved.\n\n%1\n\nPlenwick keeps them "
-                        "and tries again with each change and every %2 seconds, "
+                        "and tries again with each change and every %n second(s), "
                         "without saying so again until a save succeeds. File > "
-                        "Export to a Text File keeps a copy of them meanwhile.")
-                         .arg(Error)
-                         .arg(BackgroundRetryDelay / 1000));
+                        "Export to a Text File keeps a copy of them meanwhile.",
+                        nullptr, BackgroundRetryDelay / 1000)
+                         .arg(Error));
 }
 
 // Whether the save's outcome is the newest known: saves end in the order

@@ -20,6 +20,9 @@ public:
     QLabel *Label5;
     QLabel *Label6;
     QPushButton *Button1;
+
+private:
+    void PlaceControls();
 };
 
 extern Tovandleabout *ovandleabout;

@@ -49,35 +49,35 @@ public:
     QString String(const QString &key) const {
         const QJsonValue value = FObject.value(key);
         if (!value.isString())
-            Wrong(key, QCoreApplication::translate("SyncStateFile", "a string"));
+            Wrong(key, QT_TRANSLATE_NOOP("SyncStateFile", "\"%1\" of %2 is not a string"));
         return value.toString();
     }
     QByteArray Bytes(const QString &key) const {
         const auto decoded = QByteArray::fromBase64Encoding(
             String(key).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
-            Wrong(key, QCoreApplication::translate("SyncStateFile", "base64"));
+            Wrong(key, QT_TRANSLATE_NOOP("SyncStateFile", "\"%1\" of %2 is not base64"));
         return *decoded;
     }
     qint64 Integer(const QString &key) const {
         const QJsonValue value = FObject.value(key);
         const qint64 integer = value.toInteger();
         if (!value.isDouble() || QJsonValue(integer) != value)
-            Wrong(key, QCoreApplication::translate("SyncStateFile", "an integer"));
+            Wrong(key, QT_TRANSLATE_NOOP("SyncStateFile", "\"%1\" of %2 is not an integer"));
         return integer;
     }
     bool Has(const QString &key) const { return FObject.contains(key); }
     QJsonArray Array(const QString &key) const {
         const QJsonValue value = FObject.value(key);
         if (!value.isArray())
-            Wrong(key, QCoreApplication::translate("SyncStateFile", "an array"));
+            Wrong(key, QT_TRANSLATE_NOOP("SyncStateFile", "\"%1\" of %2 is not an array"));
         return value.toArray();
     }
 
 private:
-    [[noreturn]] void Wrong(const QString &key, const QString &what) const {
-        Damaged(FPath, QCoreApplication::translate("SyncStateFile", "\"%1\" of %2 is not %3")
-                           .arg(key, FWhere, what));
+    // problem: "\"%1\" of %2 is not ...", the key and where it is.
+    [[noreturn]] void Wrong(const QString &key, const char *problem) const {
+        Damaged(FPath, QCoreApplication::translate("SyncStateFile", problem).arg(key, FWhere));
     }
 
     QJsonObject FObject;

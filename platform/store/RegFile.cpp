@@ -236,12 +236,15 @@ public:
         const QFileInfo info(FPath);
         if (info.exists() && !info.isFile()) {
             FProblem =
-                QCoreApplication::translate(
-                    "RegFile", "'%1' is in the way of the lock file: it is %2; remove it so "
-                               "that Plenwick can save")
-                    .arg(FPath, info.isDir()
-                                    ? QCoreApplication::translate("RegFile", "a folder")
-                                    : QCoreApplication::translate("RegFile", "not a plain file"));
+                (info.isDir()
+                     ? QCoreApplication::translate("RegFile",
+                                                   "'%1' is in the way of the lock file: it is "
+                                                   "a folder; remove it so that Plenwick can save")
+                     : QCoreApplication::translate("RegFile",
+                                                   "'%1' is in the way of the lock file: it is "
+                                                   "not a plain file; remove it so that "
+                                                   "Plenwick can save"))
+                    .arg(FPath);
             return;
         }
         RemoveAbandonedLock(FPath);

@@ -13,6 +13,18 @@ namespace {
 const QByteArray Regedit4 = "REGEDIT4";
 const QByteArray Regedit5 = "Windows Registry Editor Version 5.00";
 
+// What is wrong with a quoted text, said of a value's name and of its text
+// in sentences of their own, so that each can be translated whole.
+struct TQuotedErrors {
+    const char *UnknownEscape;
+    const char *Unclosed;
+};
+const TQuotedErrors NameErrors{
+    QT_TRANSLATE_NOOP("RegFormat", "unknown escape in the value name"),
+    QT_TRANSLATE_NOOP("RegFormat", "the value name has no closing quote")};
+const TQuotedErrors TextErrors{QT_TRANSLATE_NOOP("RegFormat", "unknown escape in the text"),
+                               QT_TRANSLATE_NOOP("RegFormat", "the text has no closing quote")};
+
 bool IsControl(unsigned char c) {
     return c < 0x20 || c == 0x7F;
 }
@@ -121,7 +133,7 @@ private:
     bool IsLeftOut(const QList<QByteArray> &names) const;
     void SkipToNextKey();
     void ValueLine(QByteArrayView line);
-    QByteArrayView QuotedSpan(QByteArrayView line, qsizetype &pos, const char *what,
+    QByteArrayView QuotedSpan(QByteArrayView line, qsizetype &pos, const TQuotedErrors &errors,
                               qsizetype &escapes) const;
     static QByteArray Unescaped(QByteArrayView span, qsizetype escapes);
     AnsiString Intern(QByteArrayView name);
@@ -281,7 +293,7 @@ void Reader::SkipSpaces(QByteArrayView s, qsizetype &pos) {
 // The quoted text that starts at pos, as it stands between its quotes;
 // pos is left after the closing quote, and escapes counts its backslash
 // escapes.
-QByteArrayView Reader::QuotedSpan(QByteArrayView line, qsizetype &pos, const char *what,
+QByteArrayView Reader::QuotedSpan(QByteArrayView line, qsizetype &pos, const TQuotedErrors &errors,
                                   qsizetype &escapes) const {
     const char *const begin = line.data();
     const char *const end = begin + line.size();
@@ -299,15 +311,13 @@ QByteArrayView Reader::QuotedSpan(QByteArrayView line, qsizetype &pos, const cha
         }
         if (stop + 1 >= end || (stop[1] != '\\' && stop[1] != '"')) {
             pos = stop - begin;
-            Fail(QCoreApplication::translate("RegFormat", "unknown escape in the %1")
-                     .arg(QCoreApplication::translate("RegFormat", what)));
+            Fail(QCoreApplication::translate("RegFormat", errors.UnknownEscape));
         }
         ++escapes;
         p = stop + 2;
     }
     pos = line.size();
-    Fail(QCoreApplication::translate("RegFormat", "the %1 has no closing quote")
-             .arg(QCoreApplication::translate("RegFormat", what)));
+    Fail(QCoreApplication::translate("RegFormat", errors.Unclosed));
 }
 
 // The text of a quoted span, made in one piece of the exact size.
@@ -369,8 +379,7 @@ void Reader::ValueLine(QByteArrayView line) {
     if (line[0] == '@') {
         pos = 1;
     } else {
-        const QByteArrayView span =
-            QuotedSpan(line, pos, QT_TRANSLATE_NOOP("RegFormat", "value name"), escapes);
+        const QByteArrayView span = QuotedSpan(line, pos, NameErrors, escapes);
         name = escapes == 0 ? Intern(span) : Intern(Unescaped(span, escapes));
     }
     SkipSpaces(line, pos);
@@ -389,8 +398,7 @@ void Reader::ValueLine(QByteArrayView line) {
     }
     if (rest.startsWith('"')) {
         qsizetype textPos = pos;
-        const QByteArrayView span =
-            QuotedSpan(line, textPos, QT_TRANSLATE_NOOP("RegFormat", "text"), escapes);
+        const QByteArrayView span = QuotedSpan(line, textPos, TextErrors, escapes);
         data = Unescaped(span, escapes);
         SkipSpaces(line, textPos);
         if (textPos != line.size())

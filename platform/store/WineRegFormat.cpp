@@ -11,6 +11,26 @@ namespace {
 const QByteArray Header = "WINE REGISTRY Version 2";
 const QByteArray RelativeTo = ";; All keys relative to ";
 
+// What is wrong with a quoted or bracketed text, said of each kind of text
+// in a sentence of its own, so that each can be translated whole.
+struct TUnescapeErrors {
+    const char *Backslash;
+    const char *HexWithoutDigits;
+    const char *Unclosed;
+};
+const TUnescapeErrors KeyLineErrors{
+    QT_TRANSLATE_NOOP("WineRegFormat", "the key line ends in a backslash"),
+    QT_TRANSLATE_NOOP("WineRegFormat", "the key line has \\x without hex digits"),
+    QT_TRANSLATE_NOOP("WineRegFormat", "the key line has no closing \"]\"")};
+const TUnescapeErrors ValueNameErrors{
+    QT_TRANSLATE_NOOP("WineRegFormat", "the value name ends in a backslash"),
+    QT_TRANSLATE_NOOP("WineRegFormat", "the value name has \\x without hex digits"),
+    QT_TRANSLATE_NOOP("WineRegFormat", "the value name has no closing quote")};
+const TUnescapeErrors TextErrors{
+    QT_TRANSLATE_NOOP("WineRegFormat", "the text ends in a backslash"),
+    QT_TRANSLATE_NOOP("WineRegFormat", "the text has \\x without hex digits"),
+    QT_TRANSLATE_NOOP("WineRegFormat", "the text has no closing quote")};
+
 class Reader {
 public:
     explicit Reader(const QString &fileName) : FFileName(fileName) {}
@@ -23,7 +43,8 @@ private:
     void RootLine(QByteArrayView line);
     void KeyLine(const QString &line);
     void ValueLine(QByteArrayView line, const QList<QByteArray> &lines, qsizetype &next);
-    QString Unescaped(const QString &line, qsizetype &pos, char16_t stop, const char *what) const;
+    QString Unescaped(const QString &line, qsizetype &pos, char16_t stop,
+                      const TUnescapeErrors &errors) const;
     QByteArray HexBytes(QByteArrayView list) const;
     static QByteArray Utf16ToUtf8(const QByteArray &units, bool *ok);
 
@@ -87,7 +108,7 @@ void Reader::KeyLine(const QString &line) {
         Fail(QCoreApplication::translate("WineRegFormat",
                                          "a key before the \"All keys relative to\" line"));
     qsizetype pos = 0;
-    const QString path = Unescaped(line, pos, u']', QT_TRANSLATE_NOOP("WineRegFormat", "key line"));
+    const QString path = Unescaped(line, pos, u']', KeyLineErrors);
     // The path's names all lie below the root key.
     if (path.count(QLatin1Char('\\')) >= MaxKeyDepth)
         Fail(QCoreApplication::translate("WineRegFormat", "the key lies more than %1 levels deep")
@@ -105,12 +126,10 @@ void Reader::KeyLine(const QString &line) {
 // to 4 hex digits (a UTF-16 unit) and up to 3 octal digits. pos is left
 // after stop.
 QString Reader::Unescaped(const QString &line, qsizetype &pos, char16_t stop,
-                          const char *what) const {
+                          const TUnescapeErrors &errors) const {
     std::u16string units;
     const auto fail = [&](const char *problem) {
-        Fail(QCoreApplication::translate("WineRegFormat", "the %1 %2")
-                 .arg(QCoreApplication::translate("WineRegFormat", what),
-                      QCoreApplication::translate("WineRegFormat", problem)));
+        Fail(QCoreApplication::translate("WineRegFormat", problem));
     };
     const auto hexAt = [&](qsizetype i) {
         return i < line.size() && line[i].unicode() < 0x80
@@ -124,7 +143,7 @@ QString Reader::Unescaped(const QString &line, qsizetype &pos, char16_t stop,
             continue;
         }
         if (++i >= line.size())
-            fail(QT_TRANSLATE_NOOP("WineRegFormat", "ends in a backslash"));
+            fail(errors.Backslash);
         const char16_t c = line[i].unicode();
         static const std::u16string_view named = u"ntrabfve";
         static const std::u16string_view meant = u"\n\t\r\a\b\f\v\x1b";
@@ -136,7 +155,7 @@ QString Reader::Unescaped(const QString &line, qsizetype &pos, char16_t stop,
             for (; digits < 4 && hexAt(i + 1) >= 0; ++digits)
                 value = value * 16 + hexAt(++i);
             if (digits == 0)
-                fail(QT_TRANSLATE_NOOP("WineRegFormat", "has \\x without hex digits"));
+                fail(errors.HexWithoutDigits);
             units += static_cast<char16_t>(value);
         } else if (c >= u'0' && c <= u'7') {
             int value = c - u'0';
@@ -150,8 +169,7 @@ QString Reader::Unescaped(const QString &line, qsizetype &pos, char16_t stop,
         }
     }
     if (i >= line.size())
-        fail(stop == u']' ? QT_TRANSLATE_NOOP("WineRegFormat", "has no closing \"]\"")
-                          : QT_TRANSLATE_NOOP("WineRegFormat", "has no closing quote"));
+        fail(errors.Unclosed);
     pos = i + 1;
     return QString::fromStdU16String(units);
 }
@@ -190,8 +208,7 @@ void Reader::ValueLine(QByteArrayView first, const QList<QByteArray> &lines, qsi
     if (line[0] == u'@')
         pos = 1;
     else
-        name =
-            Unescaped(line, pos, u'"', QT_TRANSLATE_NOOP("WineRegFormat", "value name")).toUtf8();
+        name = Unescaped(line, pos, u'"', ValueNameErrors).toUtf8();
     while (pos < line.size() && line[pos].isSpace())
         ++pos;
     if (pos >= line.size() || line[pos] != u'=')
@@ -213,7 +230,7 @@ void Reader::ValueLine(QByteArrayView first, const QList<QByteArray> &lines, qsi
     }
     const QByteArray rest = line.mid(pos).toLatin1();
     if (line.mid(pos).startsWith(u'"')) {
-        data = Unescaped(line, pos, u'"', QT_TRANSLATE_NOOP("WineRegFormat", "text")).toUtf8();
+        data = Unescaped(line, pos, u'"', TextErrors).toUtf8();
         if (!line.mid(pos).trimmed().isEmpty())
             Fail(QCoreApplication::translate("WineRegFormat",
                                              "unexpected characters after the text"));

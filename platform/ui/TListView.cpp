@@ -2,6 +2,7 @@
 
 #include "Dispatch.h"
 #include "Menus.h"
+#include "SelectionColours.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -44,6 +45,8 @@ public:
                           const QModelIndex &) const override {
         auto *editor = new TInplaceEdit(parent);
         editor->setFrame(false);
+        editor->setAccessibleName(FView->EditorName());
+        editor->setAccessibleDescription(FView->EditorDescription());
         // A line edit cuts its text at 32,767 characters unless told
         // otherwise; a caption of any length must come back unchanged.
         editor->setMaxLength(std::numeric_limits<int>::max());
@@ -110,29 +113,33 @@ TListView::TListView(QWidget *parent) : QTableView(parent), FItems(new TListItem
 
 void TListView::SetHideSelection(bool hide) {
     FHideSelection = hide;
+    ApplySelectionColours();
+}
+
+// A hidden selection is drawn in the background's colours; a kept one in a
+// paler colour than the focused pane's, that still stands out from the
+// background.
+void TListView::ApplySelectionColours() {
     QPalette p = palette();
     const QPalette usual = QApplication::palette(this);
-    const QColor base = usual.color(QPalette::Active, QPalette::Base);
-    const QColor text = usual.color(QPalette::Active, QPalette::Text);
-    if (hide) {
-        p.setColor(QPalette::Inactive, QPalette::Highlight, base);
-        p.setColor(QPalette::Inactive, QPalette::HighlightedText, text);
-    } else if (usual.color(QPalette::Inactive, QPalette::Highlight) !=
-               usual.color(QPalette::Active, QPalette::Highlight)) {
-        p.setColor(QPalette::Inactive, QPalette::Highlight,
-                   usual.color(QPalette::Inactive, QPalette::Highlight));
-        p.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                   usual.color(QPalette::Inactive, QPalette::HighlightedText));
-    } else {
-        // A style with one selection colour for both: the inactive one is
-        // drawn half way to the background, so the focused pane stands out.
-        const QColor active = usual.color(QPalette::Active, QPalette::Highlight);
-        p.setColor(QPalette::Inactive, QPalette::Highlight,
-                   QColor((active.red() + base.red()) / 2, (active.green() + base.green()) / 2,
-                          (active.blue() + base.blue()) / 2));
-        p.setColor(QPalette::Inactive, QPalette::HighlightedText, text);
-    }
+    TSelectionColours inactive{usual.color(QPalette::Active, QPalette::Base),
+                               usual.color(QPalette::Active, QPalette::Text)};
+    if (!FHideSelection)
+        inactive = InactiveSelection(usual);
+    p.setColor(QPalette::Inactive, QPalette::Highlight, inactive.Highlight);
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, inactive.HighlightedText);
+    FApplyingColours = true;
     setPalette(p);
+    FApplyingColours = false;
+}
+
+void TListView::changeEvent(QEvent *event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    // A new palette of the desktop's reaches the pane as a change of its own.
+    else if (event->type() == QEvent::PaletteChange && !FApplyingColours)
+        ApplySelectionColours();
 }
 
 TListItem *TListView::Selected() const {

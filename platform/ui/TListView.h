@@ -47,6 +47,14 @@ public:
     bool HideSelection() const { return FHideSelection; }
     void SetHideSelection(bool hide);
 
+    // What a screen reader calls the in-place editor and says of it.
+    void SetEditorDescription(const QString &name, const QString &description) {
+        FEditorName = name;
+        FEditorDescription = description;
+    }
+    QString EditorName() const { return FEditorName; }
+    QString EditorDescription() const { return FEditorDescription; }
+
     // Starting a drag on a row selects it and does nothing else.
     void SetDragMode(bool automatic) { FAutomaticDrag = automatic; }
 
@@ -84,14 +92,21 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // The rows follow the desktop's font, and the kept selection its colours.
+    void changeEvent(QEvent *event) override;
 
 private:
+    void ApplySelectionColours();
+
     TListItems *FItems;
     TSortType FSortType = stNone;
     QString FColumnCaption;
+    QString FEditorName;
+    QString FEditorDescription;
     TPopupMenu *FPopupMenu = nullptr;
     bool FAutomaticDrag = false;
     bool FHideSelection = true;
+    bool FApplyingColours = false;
     bool FLeftPressed = false;
     bool FDragging = false;
     QPoint FPressPos;

@@ -15,11 +15,17 @@ struct Run {
 
 // The real program, as a terminal starts it where there is no display at
 // all: no X server, no Wayland, no platform chosen.
-Run RunPlenwick(const QStringList &arguments, const QString &dataHome) {
+// lang: the user's LANG, the only language setting, when given.
+Run RunPlenwick(const QStringList &arguments, const QString &dataHome, const QString &lang = {}) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QLatin1String(name));
+    if (!lang.isEmpty()) {
+        for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("LANG"), lang);
+    }
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(PLENWICK_BINARY), arguments);
@@ -54,6 +60,8 @@ private slots:
     void answersWithoutADisplay();
     void importsFromTheTerminal_data();
     void importsFromTheTerminal();
+    void answersInTheUsersLanguage_data();
+    void answersInTheUsersLanguage();
 };
 
 void TestTerminal::answersWithoutADisplay_data() {
@@ -136,6 +144,35 @@ void TestTerminal::importsFromTheTerminal() {
                                                                    "HKEY_LOCAL_MACHINE.reg")));
     QCOMPARE(store.contains("\"Name\"=\"Home\"\n\"Tasks\"=dword:00000001\n\"0\"=\"milk\""), stored);
     QCOMPARE(store.contains("\"Name\"=\"Work\""), stored);
+}
+
+void TestTerminal::answersInTheUsersLanguage_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("help");  // the start of --help
+    QTest::addColumn<QString>("error"); // the line for an unknown option
+    QTest::newRow("English") << "en_GB.UTF-8"
+                             << "Usage: plenwick [OPTION]\n"
+                             << "plenwick: unknown option '-x' (see 'plenwick --help')";
+    QTest::newRow("German") << "de_DE.UTF-8"
+                            << "Aufruf: plenwick [OPTION]\n"
+                            << "plenwick: unbekannte Option „-x“ (siehe „plenwick --help“)";
+    QTest::newRow("French") << "fr_FR.UTF-8"
+                            << "Utilisation : plenwick [OPTION]\n"
+                            << "plenwick : option inconnue « -x » (voir « plenwick --help »)";
+    QTest::newRow("no translation") << "sv_SE.UTF-8"
+                                    << "Usage: plenwick [OPTION]\n"
+                                    << "plenwick: unknown option '-x' (see 'plenwick --help')";
+}
+
+void TestTerminal::answersInTheUsersLanguage() {
+    QFETCH(QString, lang);
+    QFETCH(QString, help);
+    QFETCH(QString, error);
+    QTemporaryDir data;
+    const Run helped = RunPlenwick({QStringLiteral("--help")}, data.path(), lang);
+    QVERIFY2(helped.out.startsWith(help), qPrintable(helped.out));
+    const Run failed = RunPlenwick({QStringLiteral("-x")}, data.path(), lang);
+    QCOMPARE(failed.err, error + QLatin1Char('\n'));
 }
 
 QTEST_GUILESS_MAIN(TestTerminal)
