@@ -272,6 +272,7 @@ RemoteList SyncRun::AsBefore(const DavCollection &Collection, const SyncedList &
     List.Name = Collection.Name;
     List.SyncToken = Base.SyncToken;
     List.CTag = Base.CTag;
+    List.ETag = Collection.ETag;
     for (const SyncedTask &Task : Base.Tasks)
         List.Tasks << AsRemote(Task);
     return List;
