@@ -307,7 +307,7 @@ if [ "$desktop" = xfce ] || [ "$desktop" = gnome ]; then
     alt_f9_or_super_h() { if [ "$desktop" = xfce ]; then alt_f9; else super_h; fi; }
     alt_f9_or_super_h
     until_ok unmapped
-    check "the item's menu offers Restore and About" eval 'sni_menu_has Restore && sni_menu_has About'
+    check "the item's menu offers Restore and About" until_ok eval 'sni_menu_has Restore && sni_menu_has About'
     sni_menu_click About
     check "About from the tray menu opens while the window stays hidden" until_ok about_shown
     check_about_centred "About from the tray is centred"
