@@ -148,6 +148,8 @@ private slots:
     void todomanReadsARename();
 
 private:
+    static QStringList ServerNames();
+    static bool Runs(const QString &Server);
     static void Servers();
     Result Run(const Device &From, const std::function<void(int)> &Hook = {}, const Account *Other = nullptr);
     QString Sync(Device &D);
@@ -162,13 +164,28 @@ private:
     Account FAccount;
 };
 
+// The servers this run covers: the one named in PLENWICK_SYNC_SERVER (each
+// server is its own ctest test, so they run side by side), or all of them.
+QStringList tst_SyncServers::ServerNames() {
+    const QString Chosen = qEnvironmentVariable("PLENWICK_SYNC_SERVER");
+    const QStringList All = {QStringLiteral("radicale"), QStringLiteral("xandikos")};
+    return Chosen.isEmpty() ? All : QStringList{Chosen};
+}
+
+bool tst_SyncServers::Runs(const QString &Server) {
+    return ServerNames().contains(Server);
+}
+
 void tst_SyncServers::Servers() {
     QTest::addColumn<QString>("server");
-    QTest::newRow("radicale") << QStringLiteral("radicale");
-    QTest::newRow("xandikos") << QStringLiteral("xandikos");
+    for (const QString &Server : ServerNames())
+        QTest::newRow(qPrintable(Server)) << Server;
 }
 
 void tst_SyncServers::init() {
+    // A case written for servers this run does not cover has no rows.
+    if (!QTest::currentDataTag())
+        QSKIP("This case is for another server.");
     QFETCH(QString, server);
     FServer = std::make_unique<TestServer>(TestServer::KindOf(server));
     const QString Error = FServer->Start();
@@ -404,9 +421,9 @@ void tst_SyncServers::reorder() {
 void tst_SyncServers::listDeleted_data() {
     QTest::addColumn<QString>("server");
     QTest::addColumn<bool>("changedThere");
-    for (const char *Server : {"radicale", "xandikos"}) {
-        QTest::addRow("%s, unchanged on the server", Server) << QString::fromLatin1(Server) << false;
-        QTest::addRow("%s, changed on the server", Server) << QString::fromLatin1(Server) << true;
+    for (const QString &Server : ServerNames()) {
+        QTest::addRow("%s, unchanged on the server", qPrintable(Server)) << Server << false;
+        QTest::addRow("%s, changed on the server", qPrintable(Server)) << Server << true;
     }
 }
 
@@ -430,9 +447,9 @@ void tst_SyncServers::listDeleted() {
 void tst_SyncServers::lostIsNotDeleted_data() {
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("lost");
-    for (const char *Server : {"radicale", "xandikos"})
+    for (const QString &Server : ServerNames())
         for (const char *Lost : {"every list", "one list", "an older copy"})
-            QTest::addRow("%s, %s", Server, Lost) << QString::fromLatin1(Server) << QString::fromLatin1(Lost);
+            QTest::addRow("%s, %s", qPrintable(Server), Lost) << Server << QString::fromLatin1(Lost);
 }
 
 // The window lacks lists or tasks it did not delete: a store that was
@@ -594,12 +611,12 @@ void tst_SyncServers::anotherServer() {
 void tst_SyncServers::changedWhileWriting_data() {
     QTest::addColumn<QString>("server");
     QTest::addColumn<int>("request");
-    for (const char *Server : {"radicale", "xandikos"}) {
+    for (const QString &Server : ServerNames()) {
         // The known home's listing is request 1, the task's GET request 2
         // and its PUT request 3: the phone changes it before the GET, or
         // between the GET and the PUT.
-        QTest::addRow("%s, before reading it", Server) << QString::fromLatin1(Server) << 2;
-        QTest::addRow("%s, before writing it", Server) << QString::fromLatin1(Server) << 3;
+        QTest::addRow("%s, before reading it", qPrintable(Server)) << Server << 2;
+        QTest::addRow("%s, before writing it", qPrintable(Server)) << Server << 3;
     }
 }
 
@@ -628,7 +645,8 @@ void tst_SyncServers::changedWhileWriting() {
 void tst_SyncServers::wrongPassword_data() {
     QTest::addColumn<QString>("server");
     // Xandikos has no authentication of its own.
-    QTest::newRow("radicale") << QStringLiteral("radicale");
+    if (Runs(QStringLiteral("radicale")))
+        QTest::newRow("radicale") << QStringLiteral("radicale");
 }
 
 void tst_SyncServers::wrongPassword() {
@@ -653,7 +671,8 @@ void tst_SyncServers::wrongPassword() {
 
 void tst_SyncServers::readOnlyList_data() {
     QTest::addColumn<QString>("server");
-    QTest::newRow("radicale") << QStringLiteral("radicale");
+    if (Runs(QStringLiteral("radicale")))
+        QTest::newRow("radicale") << QStringLiteral("radicale");
 }
 
 // A list shared read-only (Radicale's rights "rR") whose tasks have no sort
@@ -711,9 +730,9 @@ void tst_SyncServers::readOnlyList() {
 void tst_SyncServers::serverGoneMidSync_data() {
     QTest::addColumn<QString>("server");
     QTest::addColumn<int>("request");
-    for (const char *Server : {"radicale", "xandikos"})
+    for (const QString &Server : ServerNames())
         for (int Request : {1, 2, 4, 6})
-            QTest::addRow("%s, at request %d", Server, Request) << QString::fromLatin1(Server) << Request;
+            QTest::addRow("%s, at request %d", qPrintable(Server), Request) << Server << Request;
 }
 
 void tst_SyncServers::serverGoneMidSync() {
@@ -944,7 +963,8 @@ void tst_SyncServers::changeKeepsTheServersLines() {
 
 void tst_SyncServers::todomanReadsARename_data() {
     QTest::addColumn<QString>("server");
-    QTest::newRow("radicale") << QStringLiteral("radicale");
+    if (Runs(QStringLiteral("radicale")))
+        QTest::newRow("radicale") << QStringLiteral("radicale");
 }
 
 // Another task program reads a task from the phone that was renamed here:
