@@ -146,7 +146,7 @@ void ReadPropstat(QXmlStreamReader &Xml, DavEntry &Entry) {
 
 Multistatus ParseMultistatus(const QByteArray &Body, const QString &What) {
     Multistatus Result;
-    QXmlStreamReader Xml(Body);
+    QXmlStreamReader Xml(XmlReadable(Body));
     if (!Xml.readNextStartElement() || Key(Xml) != DavKey("multistatus"))
         throw DavError(QCoreApplication::translate(
                            "CalDavClient", "The server's answer to %1 is not a WebDAV multistatus.")
@@ -179,6 +179,87 @@ Multistatus ParseMultistatus(const QByteArray &Body, const QString &What) {
                            .arg(What, Xml.errorString()));
     return Result;
 }
+
+bool XmlForbidden(char32_t C) {
+    return (C < 0x20 && C != u'\t' && C != u'\n' && C != u'\r') || (C >= 0xD800 && C <= 0xDFFF) || C == 0xFFFE ||
+           C == 0xFFFF || C > 0x10FFFF;
+}
+
+// "&#1;" or "&#x1B;" at From, up to and including its ';': its length and
+// the character it names, or 0 when From starts no character reference.
+qsizetype CharReference(const QByteArray &Body, qsizetype From, char32_t &C) {
+    qsizetype I = From + 2;
+    const bool Hex = I < Body.size() && Body[I] == 'x';
+    if (Hex)
+        ++I;
+    const qsizetype Digits = I;
+    quint64 Value = 0;
+    for (; I < Body.size() && std::isxdigit(static_cast<unsigned char>(Body[I])); ++I) {
+        const char D = Body[I];
+        if (!Hex && !std::isdigit(static_cast<unsigned char>(D)))
+            return 0;
+        Value = Value * (Hex ? 16 : 10) + quint64(std::isdigit(static_cast<unsigned char>(D)) ? D - '0' : (D | 0x20) - 'a' + 10);
+        Value = std::min<quint64>(Value, 0x110000); // past the last code point is past it, however long
+    }
+    if (I == Digits || I >= Body.size() || Body[I] != ';')
+        return 0;
+    C = char32_t(Value);
+    return I + 1 - From;
+}
+
+} // namespace
+
+QByteArray XmlReadable(const QByteArray &Body) {
+    static const QByteArray Replacement = QStringLiteral("\uFFFD").toUtf8();
+    static const QByteArray ReplacementReference = "&#xFFFD;";
+    QByteArray Result;
+    qsizetype Copied = 0; // Body up to here is in Result, or nothing changed yet
+    const auto Replace = [&](qsizetype At, qsizetype Length, const QByteArray &With) {
+        if (Result.isNull())
+            Result.reserve(Body.size() + 64);
+        Result.append(Body.constData() + Copied, At - Copied);
+        Result.append(With);
+        Copied = At + Length;
+    };
+    const auto Skip = [&](qsizetype &I, const char *Open, const char *Close) {
+        const qsizetype Length = qsizetype(std::strlen(Open));
+        if (Body.size() - I < Length || std::memcmp(Body.constData() + I, Open, size_t(Length)) != 0)
+            return false;
+        const qsizetype End = Body.indexOf(Close, I);
+        I = End < 0 ? Body.size() : End;
+        return true;
+    };
+    for (qsizetype I = 0; I < Body.size(); ++I) {
+        const auto Byte = static_cast<unsigned char>(Body[I]);
+        if (Byte < 0x20 && XmlForbidden(Byte)) {
+            Replace(I, 1, Replacement);
+        } else if (Byte == 0xEF && I + 2 < Body.size() && static_cast<unsigned char>(Body[I + 1]) == 0xBF &&
+                   (static_cast<unsigned char>(Body[I + 2]) & 0xFE) == 0xBE) {
+            Replace(I, 3, Replacement); // U+FFFE, U+FFFF
+            I += 2;
+        } else if (Byte == '<') {
+            // Text inside CDATA sections and comments is read as it stands:
+            // no reference there to read. Control bytes in them still go.
+            const qsizetype Start = I;
+            if (Skip(I, "<![CDATA[", "]]>") || Skip(I, "<!--", "-->")) {
+                for (qsizetype J = Start; J < I; ++J)
+                    if (static_cast<unsigned char>(Body[J]) < 0x20 && XmlForbidden(static_cast<unsigned char>(Body[J])))
+                        Replace(J, 1, Replacement);
+                --I;
+            }
+        } else if (Byte == '&' && I + 1 < Body.size() && Body[I + 1] == '#') {
+            char32_t C = 0;
+            if (const qsizetype Length = CharReference(Body, I, C); Length > 0 && XmlForbidden(C))
+                Replace(I, Length, ReplacementReference);
+        }
+    }
+    if (Result.isNull())
+        return Body;
+    Result.append(Body.constData() + Copied, Body.size() - Copied);
+    return Result;
+}
+
+namespace {
 
 // Request bodies. The writer escapes the names the user typed.
 class Body {

@@ -77,6 +77,13 @@ struct DavReply {
 // two spellings of one collection or task are one.
 QString CanonicalPath(const QString &Path);
 
+// A server's answer as an XML 1.0 reader takes it: each character XML 1.0
+// forbids (control characters but tab, line feed and carriage return, also
+// written as a character reference such as "&#1;") becomes U+FFFD, so that
+// a task another program wrote with one is read, not the whole answer
+// refused. The body itself when it holds none.
+QByteArray XmlReadable(const QByteArray &Body);
+
 // Whether an address may carry a password: https://, or http:// to this
 // machine. Returns the reason when not, empty when it may.
 QString RefuseAddress(const QUrl &Url);

@@ -62,6 +62,16 @@ std::optional<AnsiString> ExactText(icalcomponent *Todo, const QString &Summary)
     return *Decoded;
 }
 
+// A SUMMARY read alone as a listing's XML gives it (control characters
+// other than tab and line breaks as U+FFFD), so that the text is the same
+// whichever way the task was read.
+QString AsListed(QString Summary) {
+    for (QChar &C : Summary)
+        if ((C < u' ' && C != u'\t' && C != u'\n' && C != u'\r') || C == QChar(0xFFFE) || C == QChar(0xFFFF))
+            C = QChar::ReplacementCharacter;
+    return Summary;
+}
+
 QByteArray Utc(const QDateTime &Time) {
     return Time.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
 }
@@ -112,7 +122,7 @@ std::optional<RemoteTask> ReadTask(const QByteArray &ICalendar) {
     if (const char *Uid = icalcomponent_get_uid(Todo))
         Task.Uid = QString::fromUtf8(Uid);
     if (const char *Summary = icalcomponent_get_summary(Todo))
-        Task.Summary = QString::fromUtf8(Summary);
+        Task.Summary = AsListed(QString::fromUtf8(Summary));
     const std::optional<AnsiString> Exact = ExactText(Todo, Task.Summary);
     Task.Exact = Exact.has_value();
     Task.Text = Exact ? *Exact : Task.Summary.toUtf8();

@@ -138,6 +138,8 @@ private slots:
     void readOnlyList();
     void textsByteForByte_data() { Servers(); }
     void textsByteForByte();
+    void controlCharactersOnTheServer_data() { Servers(); }
+    void controlCharactersOnTheServer();
     void taskWithoutUid_data() { Servers(); }
     void taskWithoutUid();
     void listUnderAnotherSpelling_data() { Servers(); }
@@ -849,6 +851,41 @@ void tst_SyncServers::textsByteForByte() {
     QList<AnsiString> Expected = Odd;
     Expected[0] = "changed on the phone";
     QCOMPARE(B.Window, (QList<LocalList>{LocalList{"Texts", Expected}}));
+}
+
+// Tasks with control characters raw in SUMMARY (ESC and VT, which both
+// servers take), as an older Plenwick or another program wrote them, stop no sync: each arrives with those
+// characters as U+FFFD, an exact copy beside them still gives the bytes,
+// and the other lists come too.
+void tst_SyncServers::controlCharactersOnTheServer() {
+    Device A;
+    QString Error = FirstSync(A, {List("Home", {"a"}), List("Work", {"w"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    const AnsiString Exact("  ctl \x1b ");
+    const QByteArray Head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//older//EN\r\nBEGIN:VTODO\r\n";
+    const QByteArray Tail = "END:VTODO\r\nEND:VCALENDAR\r\n";
+    Error = PutRaw(A.State.Lists[0].Url + QStringLiteral("raw.ics"),
+                   Head + "UID:raw\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:esc \x1b[1m bold \x0b end\r\n" + Tail);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    Error = PutRaw(A.State.Lists[0].Url + QStringLiteral("exact.ics"),
+                   Head + "UID:exact\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:ctl \x1b\r\nX-PLENWICK-TEXT:" +
+                       Exact.toBase64() + "\r\n" + Tail);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+
+    const AnsiString Bad = QString(QChar(QChar::ReplacementCharacter)).toUtf8();
+    const QList<LocalList> Wanted = {
+        LocalList{"Home", {"a", "esc " + Bad + "[1m bold " + Bad + " end", Exact}}, List("Work", {"w"})};
+    Device B;
+    for (Device *D : {&A, &B}) {
+        Error = Sync(*D);
+        QVERIFY2(Error.isEmpty(), qPrintable(Error));
+        QCOMPARE(Sorted(Texts(*Find(D->Window, "Home"))), Sorted(Texts(Wanted[0])));
+        QCOMPARE(Texts(*Find(D->Window, "Work")), Texts(Wanted[1]));
+        const Result Again = Run(*D);
+        QVERIFY2(Again.Ok, qPrintable(Again.Error));
+        QCOMPARE(Again.Window, D->Window);
+        QCOMPARE(Again.Requests, 1);
+    }
 }
 
 // A VTODO without a UID is known by its address: synced again and again

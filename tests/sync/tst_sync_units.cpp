@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QThreadPool>
+#include <QXmlStreamReader>
 
 using namespace Sync;
 
@@ -29,6 +30,8 @@ private slots:
     void collectionListedTwice();
     void readTask_data();
     void readTask();
+    void answersWithForbiddenCharacters_data();
+    void answersWithForbiddenCharacters();
     void newTaskReadsBack();
     void textsComeBackByteForByte_data();
     void textsComeBackByteForByte();
@@ -252,6 +255,10 @@ void tst_SyncUnits::readTask_data() {
     QTest::newRow("SUMMARY changed by another program: its text wins")
         << Head + "BEGIN:VTODO\r\nUID:9\r\nSUMMARY:three\r\nX-PLENWICK-TEXT:" + Spaced + "\r\nEND:VTODO\r\n" + Tail
         << true << "three" << true << qint64(-1) << QByteArray();
+    // Read alone as a listing reads it: the same text either way.
+    QTest::newRow("control characters written raw by another program")
+        << Head + "BEGIN:VTODO\r\nUID:11\r\nSUMMARY:esc \x1b[1m\x01\r\nEND:VTODO\r\n" + Tail << true
+        << QString::fromUtf8("esc \xef\xbf\xbd[1m\xef\xbf\xbd") << true << qint64(-1) << QByteArray();
     QTest::newRow("a damaged exact copy is not taken")
         << Head + "BEGIN:VTODO\r\nUID:10\r\nSUMMARY:two spaces\r\nX-PLENWICK-TEXT:#" + Spaced + "\r\nEND:VTODO\r\n" + Tail
         << true << "two spaces" << true << qint64(-1) << QByteArray();
@@ -273,6 +280,38 @@ void tst_SyncUnits::readTask() {
     QCOMPARE(Task->Exact, !text.isEmpty());
     QCOMPARE(Task->Open, open);
     QCOMPARE(Task->SortOrder.value_or(-1), sort);
+}
+
+void tst_SyncUnits::answersWithForbiddenCharacters_data() {
+    QTest::addColumn<QByteArray>("text"); // inside an element of the answer
+    QTest::addColumn<QString>("read");
+    const QString Bad = QString(QChar(QChar::ReplacementCharacter));
+    QTest::newRow("raw ESC, 0x01, VT, FF") << QByteArray("a\x1b[1m\x01\x0b\x0c") << "a" + Bad + "[1m" + Bad + Bad + Bad;
+    QTest::newRow("raw NUL") << QByteArray("a\0b", 3) << "a" + Bad + "b";
+    QTest::newRow("references") << QByteArray("&#1;&#x1b;&#x1B;&#0;&#31;") << Bad.repeated(5);
+    QTest::newRow("references past the last character")
+        << QByteArray("&#xFFFE;&#xFFFF;&#xD800;&#x110000;&#99999999999999999999999;") << Bad.repeated(5);
+    QTest::newRow("raw U+FFFE and U+FFFF") << QByteArray("a\xef\xbf\xbe\xef\xbf\xbf" "b") << "a" + Bad + Bad + "b";
+    QTest::newRow("allowed ones stay") << QByteArray("\t&#9;&#10;&#13;&#x20AC;&amp;&#38;#1;&amp;#2;\xef\xbf\xbd")
+                                       << QString::fromUtf8("\t\t\n\r€&&#1;&#2;\xef\xbf\xbd");
+    QTest::newRow("a reference's text in CDATA stays, a raw control goes")
+        << QByteArray("<![CDATA[&#1; \x01 <x>]]>&#1;") << "&#1; " + Bad + " <x>" + Bad;
+    QTest::newRow("a comment") << QByteArray("a<!-- &#1; \x02 -->b") << "ab";
+}
+
+// A server's answer that holds characters XML 1.0 forbids is read, each of
+// them as U+FFFD, and every character XML allows stays as it was.
+void tst_SyncUnits::answersWithForbiddenCharacters() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, read);
+    const QByteArray Answer = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<D:multistatus xmlns:D=\"DAV:\"><D:x>" +
+                              text + "</D:x></D:multistatus>";
+    QXmlStreamReader Xml(XmlReadable(Answer));
+    QVERIFY(Xml.readNextStartElement());
+    QVERIFY(Xml.readNextStartElement());
+    const QString Text = Xml.readElementText(QXmlStreamReader::IncludeChildElements);
+    QVERIFY2(!Xml.hasError(), qPrintable(Xml.errorString()));
+    QCOMPARE(Text, read);
 }
 
 void tst_SyncUnits::newTaskReadsBack() {
