@@ -305,6 +305,21 @@ struct ListPlanner {
             planned.List.Tasks.append(task);
             shown.Tasks.append(task.Text);
         }
+        // The person's deletions of tasks another device changed (they are
+        // back) or completed first.
+        std::vector<char> kept(base.Tasks.size(), 0);
+        for (const MergedTask &m : merged.Tasks)
+            if (m.B >= 0 && serverSide.Base[m.B] >= 0)
+                kept[serverSide.Base[m.B]] = 1;
+        for (int i = 0; i < base.Tasks.size(); ++i) {
+            if (deletionOfBase[i] <= 0)
+                continue;
+            const RemoteTask *remote = byUid.value(base.Tasks[i].Uid);
+            if (kept[i])
+                plan.Overridden.append(quint64(deletionOfBase[i]));
+            else if (remote && !remote->Open)
+                plan.ClosedElsewhere.insert(remote->Href, quint64(deletionOfBase[i]));
+        }
         for (const int i : merged.DeleteOnB) {
             SyncedTask done = base.Tasks[i];
             const RemoteTask *remote = byUid.value(done.Uid);
@@ -532,7 +547,8 @@ SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
         const int s = serverOfBase[b];
         if (windowOfBase[b] >= 0)
             continue;
-        if (!deletions.TakeList(Base[b])) {
+        const std::optional<quint64> deletion = deletions.TakeList(Base[b]);
+        if (!deletion) {
             // Lost by the window, not deleted: back as it was, with what
             // changed on the server; uploaded again when the server lost it
             // too and missing is not trusted.
@@ -559,6 +575,8 @@ SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
             plan.DeleteLists.append(gone);
         } else {
             ListPlanner{nullptr, nullptr, &Server[s], TrustMissing}.Plan(plan, deletions);
+            if (*deletion > 0)
+                plan.Overridden.append(*deletion);
         }
     }
     for (const int s : newOnServer.Rest())

@@ -37,6 +37,12 @@ struct SyncPlan {
     QList<SyncedList> DeleteLists;
     // Of Complete's tasks, the person's deletion each one carries out, by href.
     QHash<QString, quint64> DeletionOf;
+    // Of the person's task deletions, those whose task another device had
+    // completed already, by href: that VTODO is the one to reopen.
+    QHash<QString, quint64> ClosedElsewhere;
+    // The person's deletions the server's changes overrode: what they
+    // deleted is in Window again.
+    QList<quint64> Overridden;
     // Lists and tasks the window lacked without the person deleting them,
     // back in Window.
     int RestoredLists = 0;

@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace Sync {
 
 namespace {
@@ -64,9 +66,9 @@ SyncState Canonical(SyncState State) {
 class SyncRun {
 public:
     SyncRun(const Account &Account, const SyncState &State, const std::atomic<bool> *Cancel,
-            const std::function<void(int)> &BeforeRequest)
+            const std::function<void(int)> &BeforeRequest, const ProgressReport &Report)
         : FAccount(Account), FState(Canonical(State)), FClient(Account, Cancel, BeforeRequest),
-          FNow(QDateTime::currentDateTimeUtc()) {}
+          FNow(QDateTime::currentDateTimeUtc()), FReport(Report) {}
 
     Result Run(const QList<LocalList> &Window);
     int Requests() const { return FClient.Requests(); }
@@ -92,6 +94,10 @@ private:
     DavReply ServerCopy(const QString &Href);
     void Settle(SyncedList &List);
     const SyncedList *BaseList(const QString &Url) const;
+    void Report(Progress::Stage What, int Done, int Total) const;
+    int TasksToSend(const SyncPlan &Plan) const;
+    void Sending();
+    void CountGone(const QList<LocalList> &Window, const SyncPlan &Plan, Changes &Out) const;
 
     Account FAccount;
     const SyncState FState;
@@ -113,7 +119,99 @@ private:
     QHash<QString, QString> FRefusedUids; // as in SyncState, for the next run
     QHash<QString, int> FSameTexts;       // new tasks of one list and text so far
     QStringList FNotices;
+    ProgressReport FReport;
+    int FToSend = 0;  // tasks this run writes, for the progress
+    int FSending = 0; // of which this many so far
+    int FTasksSent = 0;
+    int FListsSent = 0;
 };
+
+void SyncRun::Report(Progress::Stage What, int Done, int Total) const {
+    if (FReport)
+        FReport({What, Done, Total});
+}
+
+// The tasks WriteTask and Complete will write, counted as they decide.
+int SyncRun::TasksToSend(const SyncPlan &Plan) const {
+    int Count = int(Plan.Complete.size());
+    for (const PlannedList &List : Plan.Lists) {
+        const bool NewList = List.List.Url.isEmpty() || !FCollections.contains(List.List.Url);
+        for (const PlannedTask &Task : List.Tasks)
+            Count += NewList || Task.Put || Task.Task.Uid.isEmpty() || !FRead.contains(Task.Task.Href) ? 1 : 0;
+    }
+    return Count;
+}
+
+void SyncRun::Sending() {
+    Report(Progress::Sending, std::min(++FSending, FToSend), FToSend);
+}
+
+// The tasks and lists the window showed that are gone from it because
+// another device completed or deleted them. A task the person deleted here
+// too is not counted: it was not in the window.
+void SyncRun::CountGone(const QList<LocalList> &Window, const SyncPlan &Plan, Changes &Out) const {
+    if (!SameAccount() || !FTrustMissing)
+        return;
+    QHash<AnsiString, const LocalList *> Shown;
+    for (const LocalList &List : Window)
+        Shown.insert(List.Name, &List);
+    QSet<QString> Kept;
+    QSet<AnsiString> KeptLists;
+    for (const PlannedList &List : Plan.Lists)
+        for (const PlannedTask &Task : List.Tasks)
+            Kept.insert(Task.Task.Uid);
+    for (const LocalList &List : Plan.Window)
+        KeptLists.insert(List.Name);
+    for (const SyncedTask &Task : Plan.Complete)
+        Kept.insert(Task.Uid);
+    for (const SyncedList &List : FState.Lists) {
+        const LocalList *Here = Shown.value(List.Name);
+        if (!Here || FUnread.contains(List.Url))
+            continue;
+        if (!FCollections.contains(List.Url)) {
+            Out.ListsDeletedElsewhere += KeptLists.contains(List.Name) ? 0 : 1;
+            continue;
+        }
+        QHash<AnsiString, int> Texts;
+        for (const AnsiString &Text : Here->Tasks)
+            ++Texts[Text];
+        for (const SyncedTask &Task : List.Tasks) {
+            if (Kept.contains(Task.Uid) || Texts.value(Task.Text) == 0)
+                continue;
+            --Texts[Task.Text];
+            const auto Read = FRead.constFind(Task.Href);
+            if (Read == FRead.cend())
+                ++Out.DeletedElsewhere;
+            else if (!Read->Open)
+                ++Out.CompletedElsewhere;
+        }
+    }
+}
+
+// The lists and tasks the window shows after a sync that it lacked before:
+// lists by name (the k-th of a name with the k-th), tasks by text.
+void CountArrived(const QList<LocalList> &Before, const QList<LocalList> &After, Changes &Out) {
+    QHash<AnsiString, QList<const LocalList *>> Had;
+    for (const LocalList &List : Before)
+        Had[List.Name].append(&List);
+    for (const LocalList &List : After) {
+        QList<const LocalList *> &Same = Had[List.Name];
+        if (Same.isEmpty()) {
+            ++Out.ListsIn;
+            Out.TasksIn += int(List.Tasks.size());
+            continue;
+        }
+        QHash<AnsiString, int> Texts;
+        for (const AnsiString &Text : Same.takeFirst()->Tasks)
+            ++Texts[Text];
+        for (const AnsiString &Text : List.Tasks) {
+            if (Texts.value(Text) > 0)
+                --Texts[Text];
+            else
+                ++Out.TasksIn;
+        }
+    }
+}
 
 const SyncedList *SyncRun::BaseList(const QString &Url) const {
     if (!SameAccount())
@@ -146,9 +244,13 @@ void SyncRun::ReadServer() {
     // was deleted there.
     if (!FState.Lists.isEmpty() && (!SameAccount() || FHome != FState.HomeUrl))
         FTrustMissing = false;
+    const int TaskLists = int(std::count_if(Collections.cbegin(), Collections.cend(),
+                                            [](const DavCollection &C) { return C.Tasks; }));
+    int Read = 0;
     for (const DavCollection &Collection : Collections) {
         if (!Collection.Tasks)
             continue;
+        Report(Progress::Reading, ++Read, TaskLists);
         FCollections.insert(Collection.Url);
         if (Collection.ReadOnly || FState.ReadOnly.contains(Collection.Url))
             FReadOnly.insert(Collection.Url);
@@ -354,6 +456,7 @@ SyncedTask SyncRun::WriteTask(const PlannedTask &Planned, const SyncedList &List
     const bool OnServer = !NewList && !Task.Uid.isEmpty() && FRead.contains(Task.Href);
     if (OnServer && !Planned.Put)
         return Task;
+    Sending();
     // Left alone: a list the account may not write, a task too large to read.
     if (WritesNothing(List.Url) || (OnServer && FTooLarge.contains(Task.Href)))
         return OnServer ? AsRead(FRead.value(Task.Href)) : SyncedTask();
@@ -373,6 +476,7 @@ SyncedTask SyncRun::WriteTask(const PlannedTask &Planned, const SyncedList &List
             FWritten.insert(List.Url);
             Task.ETag = Reply.ETag;
             FWrittenETags.insert(Task.Href, Reply.ETag);
+            ++FTasksSent;
             return Task;
         }
         Task.Uid.clear();
@@ -409,6 +513,7 @@ SyncedTask SyncRun::WriteTask(const PlannedTask &Planned, const SyncedList &List
     }
     Task.ETag = Reply.ETag;
     FWrittenETags.insert(Task.Href, Reply.ETag);
+    ++FTasksSent;
     return Task;
 }
 
@@ -420,6 +525,7 @@ SyncedList SyncRun::WriteList(const PlannedList &Planned) {
         List.SyncToken.clear();
         List.CTag.clear();
         FWritten.insert(List.Url);
+        ++FListsSent;
     } else {
         // The tokens that describe the tasks as read in this run.
         for (const RemoteList &Remote : std::as_const(FServer))
@@ -430,6 +536,7 @@ SyncedList SyncRun::WriteList(const PlannedList &Planned) {
         if (Planned.Rename && !WritesNothing(List.Url)) {
             FClient.Rename(List.Url, ServerName(List));
             FWritten.insert(List.Url);
+            ++FListsSent;
         }
     }
     List.Tasks.clear();
@@ -444,6 +551,7 @@ SyncedList SyncRun::WriteList(const PlannedList &Planned) {
 // Marks a task deleted in the window done on the server. False when the
 // server changed it meanwhile: then it stays in the state.
 bool SyncRun::Complete(const SyncedTask &Task) {
+    Sending();
     if (!FRead.contains(Task.Href))
         return true; // gone there too
     const RemoteTask Read = FRead.value(Task.Href);
@@ -466,6 +574,7 @@ bool SyncRun::Complete(const SyncedTask &Task) {
     }
     FWrittenETags.insert(Task.Href, Reply.ETag);
     FCompleted.insert(Task.Href, Read.Uid);
+    ++FTasksSent;
     return true;
 }
 
@@ -480,7 +589,9 @@ void SyncRun::DeleteList(const SyncedList &List) {
         if (Remote.Url == List.Url)
             ETag = Remote.ETag;
     if (!ETag.isEmpty()) {
-        if (!FClient.DeleteCollection(List.Url, ETag))
+        if (FClient.DeleteCollection(List.Url, ETag))
+            ++FListsSent;
+        else
             FConflict = true; // changed meanwhile: the next sync brings it back
         return;
     }
@@ -555,6 +666,9 @@ Result SyncRun::Run(const QList<LocalList> &Window) {
                                    SameAccount() ? FState.Reopened : QList<Reopening>());
 
     Result Out;
+    FToSend = TasksToSend(Plan);
+    if (FToSend > 0)
+        Report(Progress::Sending, 0, FToSend);
     QList<SyncedList> Lists;
     WriteLists(Plan.Lists, Lists);
     for (const SyncedTask &Task : Plan.Complete) {
@@ -582,6 +696,11 @@ Result SyncRun::Run(const QList<LocalList> &Window) {
         for (const Deletion &Made : FState.Deleted)
             if (Made.Id == It.value() && Made.Task && FCompleted.contains(It.key()))
                 Out.Completed.insert(Made.Id, Reopening{It.key(), FCompleted.value(It.key()), Made.List, *Made.Task});
+    for (auto It = Plan.ClosedElsewhere.cbegin(); It != Plan.ClosedElsewhere.cend(); ++It)
+        for (const Deletion &Made : FState.Deleted)
+            if (Made.Id == It.value() && Made.Task && FRead.contains(It.key()))
+                Out.Completed.insert(Made.Id, Reopening{It.key(), FRead.value(It.key()).Uid, Made.List, *Made.Task});
+    Out.Overridden = Plan.Overridden;
     for (SyncedList &List : Lists)
         Settle(List);
 
@@ -598,13 +717,18 @@ Result SyncRun::Run(const QList<LocalList> &Window) {
     Out.State.RefusedUids = FRefusedUids;
     Out.State.ReadOnly = FReadOnly;
     Out.Notices = FNotices;
+    CountArrived(Window, Plan.Window, Out.Changed);
+    CountGone(Window, Plan, Out.Changed);
+    Out.Changed.TasksOut = FTasksSent;
+    Out.Changed.ListsOut = FListsSent;
     return Out;
 }
 
 } // namespace
 
 Result SyncOnce(const Account &Account, const SyncState &State, const QList<LocalList> &Window,
-                const std::atomic<bool> *Cancel, const std::function<void(int)> &BeforeRequest) {
+                const std::atomic<bool> *Cancel, const std::function<void(int)> &BeforeRequest,
+                const ProgressReport &Report) {
     Result Out;
     if (const QString Refused = RefuseAddress(Account.Server); !Refused.isEmpty()) {
         Out.Error = Refused;
@@ -612,7 +736,9 @@ Result SyncOnce(const Account &Account, const SyncState &State, const QList<Loca
         Out.State.LastError = Refused;
         return Out;
     }
-    SyncRun Run(Account, State, Cancel, BeforeRequest);
+    SyncRun Run(Account, State, Cancel, BeforeRequest, Report);
+    if (Report)
+        Report({Progress::Looking, 0, 0});
     try {
         Out = Run.Run(Window);
     } catch (const Exception &Error) {

@@ -20,6 +20,37 @@ struct Account {
     QString Password;
 };
 
+// How far a running sync is, for the person to see: looking for the
+// account's lists, reading them (Done of Total lists), or sending the
+// window's changes (Done of Total tasks).
+struct Progress {
+    enum Stage { Looking, Reading, Sending };
+    Stage What = Looking;
+    int Done = 0;
+    int Total = 0;
+    friend bool operator==(const Progress &, const Progress &) = default;
+};
+// Called on the sync's own thread, at each step: it must be thread-safe.
+using ProgressReport = std::function<void(const Progress &)>;
+
+// What a sync changed, for the person to read afterwards.
+struct Changes {
+    int TasksIn = 0;  // tasks that came from the server, new or changed
+    int ListsIn = 0;  // lists that came from the server
+    int TasksOut = 0; // tasks written to the server (new, changed, completed)
+    int ListsOut = 0; // lists made, renamed or deleted on the server
+    // Tasks the window showed that another device completed or deleted,
+    // and lists another device deleted: gone from the window.
+    int CompletedElsewhere = 0;
+    int DeletedElsewhere = 0;
+    int ListsDeletedElsewhere = 0;
+    bool Any() const {
+        return TasksIn || ListsIn || TasksOut || ListsOut || CompletedElsewhere ||
+               DeletedElsewhere || ListsDeletedElsewhere;
+    }
+    friend bool operator==(const Changes &, const Changes &) = default;
+};
+
 struct Result {
     bool Ok = false;
     QString Error;          // what failed, for the user; empty when Ok
@@ -36,7 +67,14 @@ struct Result {
     int RestoredTasks = 0;
     // The person's deletions of tasks this sync completed on the server, by
     // the deletion's Id: what Ctrl+Z reopens.
+    // Also those whose task another device had completed first: Ctrl+Z
+    // reopens that one rather than adding a copy.
     QHash<quint64, Reopening> Completed;
+    // The person's deletions this sync did not carry out because another
+    // device changed what they deleted: it is in Window again, so Ctrl+Z
+    // has nothing to bring back for them.
+    QList<quint64> Overridden;
+    Changes Changed;
     // What this run left alone on the server and why (a list it may not
     // write, a task too large to read), one text per thing, naming it: the
     // same texts come again at each run, for the window to tell once.
@@ -47,10 +85,11 @@ struct Result {
 // the lists the window shows now. Cancel: set from another thread to stop
 // between requests (the result is then not Ok). BeforeRequest, when set,
 // is called with each request's number (from 1) before it is sent: tests
-// cut a sync off there.
+// cut a sync off there. Report, when set, hears how far the sync is.
 Result SyncOnce(const Account &Account, const SyncState &State,
                 const QList<LocalList> &Window, const std::atomic<bool> *Cancel = nullptr,
-                const std::function<void(int)> &BeforeRequest = {});
+                const std::function<void(int)> &BeforeRequest = {},
+                const ProgressReport &Report = {});
 
 struct Probe {
     bool Ok = false;
