@@ -13,6 +13,7 @@
 #include "TTimer.h"
 
 #include <QList>
+#include <QPointer>
 #include <QRect>
 
 #include <atomic>
@@ -242,6 +243,9 @@ private:
     void ApplyLists(const QList<Sync::LocalList> &Lists);
     QList<Sync::LocalList> WindowLists() const;
     void SyncStatusChanged();
+    TSyncDialog::Status SyncStatus() const;
+    QString SyncToolTip() const;
+    void SyncNow();
     void TellSyncNotices(const Sync::Result &Result);
     QString SyncPasswordNote() const;
     QString SyncPasswordKey() const;
@@ -305,6 +309,12 @@ private:
     // person's deletions of this run, by Id: Ctrl+Z reopens those.
     quint64 FLastDeletionId = 0;
     QHash<quint64, Sync::Reopening> FSyncCompleted;
+    // How far the running sync is; what the last one changed and when it
+    // ended (in this run of the program); File > Synchronise… while open.
+    std::optional<Sync::Progress> FSyncProgress;
+    std::optional<Sync::Changes> FSyncChanges;
+    QDateTime FSyncEnded;
+    QPointer<TSyncDialog> FSyncDialog;
 };
 
 extern TForm1 *Form1;

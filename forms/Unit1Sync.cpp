@@ -51,8 +51,9 @@ constexpr int RepeatedConflicts = 3;
 TSyncScheduler::Runner TForm1::SyncRunner = [](const Sync::Account &Account,
                                                const Sync::SyncState &State,
                                                const QList<Sync::LocalList> &Window,
-                                               const std::atomic<bool> *Cancel) {
-    return Sync::SyncOnce(Account, State, Window, Cancel);
+                                               const std::atomic<bool> *Cancel,
+                                               const Sync::ProgressReport &Report) {
+    return Sync::SyncOnce(Account, State, Window, Cancel, {}, Report);
 };
 TSyncDialog::Tester TForm1::AccountTester = [](const Sync::Account &Account,
                                                const std::atomic<bool> *Cancel) {
@@ -117,6 +118,10 @@ void TForm1::StartSync(const QString &Password) {
         FSync->OnFinished = [this](const TSyncScheduler::Job &Job, const Sync::Result &Result) {
             SyncFinished(Job, Result);
         };
+        FSync->OnProgress = [this](const Sync::Progress &Progress) {
+            FSyncProgress = Progress;
+            SyncStatusChanged();
+        };
     }
     FSync->Start();
     SyncStatusChanged();
@@ -136,15 +141,19 @@ std::optional<TSyncScheduler::Job> TForm1::SyncJob() {
     if (!FStoreLoaded || FSyncPassword.isEmpty())
         return std::nullopt;
     FSyncStartChanges = FChanges;
+    FSyncProgress = Sync::Progress{};
+    SyncStatusChanged();
     return TSyncScheduler::Job{{FSyncState.Server, FSyncState.User, FSyncPassword},
                                FSyncState,
                                WindowLists()};
 }
 
 void TForm1::SyncFinished(const TSyncScheduler::Job &Job, const Sync::Result &Result) {
+    FSyncProgress.reset();
     // A result for an account the user has since changed is let go.
     if (Job.Account.Server != FSyncState.Server || Job.Account.User != FSyncState.User) {
         FSync->Applied();
+        SyncStatusChanged();
         return;
     }
     if (Result.Ok) {
@@ -206,6 +215,13 @@ void TForm1::ApplyPendingSync() {
     FSyncState.Deleted = deletedSince;
     FSyncState.Reopened = reopenedSince;
     FSyncCompleted.insert(outcome.Result.Completed);
+    // What another device changed is back in the window: Ctrl+Z would
+    // only add a copy of it.
+    std::erase_if(FDeletions, [&](const TDeletion &d) {
+        return d.SyncId != 0 && outcome.Result.Overridden.contains(d.SyncId);
+    });
+    FSyncChanges = outcome.Result.Changed;
+    FSyncEnded = QDateTime::currentDateTimeUtc();
     FSyncState.LastError.clear();
     if (!FSyncState.LastSync.isValid())
         FSyncState.LastSync = QDateTime::currentDateTimeUtc();
@@ -375,20 +391,38 @@ QString TForm1::SyncPasswordNote() const {
     return FNoSecretStore ? NoStoreNote() : QString();
 }
 
-// The tray icon's tooltip: when the lists were last synchronised, or what failed.
+TSyncDialog::Status TForm1::SyncStatus() const {
+    TSyncDialog::Status status;
+    status.LastSync = FSyncChanges ? FSyncEnded : FSyncState.LastSync;
+    status.LastError = FSyncState.LastError;
+    status.PasswordNote = SyncPasswordNote();
+    status.LastChanges = FSyncChanges;
+    status.Running = FSyncProgress;
+    status.CanSyncNow = FSync && !FSyncPassword.isEmpty() && !FSyncProgress && !FSyncPending;
+    return status;
+}
+
+// While a sync runs, what it does; then what the last one changed, or what failed.
+QString TForm1::SyncToolTip() const {
+    if (FSyncState.Server.isEmpty())
+        return {};
+    if (FSyncProgress)
+        return tr("Plenwick: %1").arg(TSyncDialog::ProgressText(*FSyncProgress));
+    if (!FSyncState.LastError.isEmpty())
+        return tr("Plenwick: not synchronised: %1").arg(FSyncState.LastError);
+    if (FSyncChanges)
+        return tr("Plenwick: synchronised %1: %2")
+            .arg(TSyncDialog::WhenText(FSyncEnded), TSyncDialog::ChangesText(*FSyncChanges));
+    if (FSyncState.LastSync.isValid())
+        return tr("Plenwick: synchronised %1")
+            .arg(QLocale().toString(FSyncState.LastSync.toLocalTime(), QLocale::ShortFormat));
+    return tr("Plenwick: not synchronised yet");
+}
+
+// The tray icon's tooltip and the open dialog follow the sync.
 void TForm1::SyncStatusChanged() {
-    QString tip;
-    if (!FSyncState.Server.isEmpty()) {
-        if (!FSyncState.LastError.isEmpty())
-            tip = tr("Plenwick: not synchronised: %1").arg(FSyncState.LastError);
-        else if (FSyncState.LastSync.isValid())
-            tip = tr("Plenwick: synchronised %1")
-                      .arg(QLocale().toString(FSyncState.LastSync.toLocalTime(),
-                                              QLocale::ShortFormat));
-        else
-            tip = tr("Plenwick: not synchronised yet");
-    }
-    // The tray holds a short text: a long error is cut at a character, not
+    QString tip = SyncToolTip();
+    // The tray holds a short text: a long one is cut at a character, not
     // inside one, and ends in an ellipsis.
     constexpr qsizetype room = sizeof(NOTIFYICONDATA::szTip) - 1;
     if (FromTyped(tip).size() > room) {
@@ -398,6 +432,15 @@ void TForm1::SyncStatusChanged() {
         tip += ellipsis;
     }
     TRAY1->SetToolTip(FromTyped(tip));
+    if (FSyncDialog)
+        FSyncDialog->SetStatus(SyncStatus());
+}
+
+// "Synchronise now": the run the scheduler would make, never a second one.
+void TForm1::SyncNow() {
+    if (FSync)
+        FSync->SyncNow();
+    SyncStatusChanged();
 }
 
 void TForm1::Synchronise1Click(TObject *) {
@@ -405,8 +448,11 @@ void TForm1::Synchronise1Click(TObject *) {
         return;
     TSyncDialog dialog(AccountTester, DialogOwner());
     dialog.SetAccount({FSyncState.Server, FSyncState.User, FSyncPassword});
-    dialog.SetStatus(FSyncState.LastSync, FSyncState.LastError, SyncPasswordNote());
+    dialog.SetStatus(SyncStatus());
+    connect(&dialog, &TSyncDialog::SyncNowRequested, this, [this] { SyncNow(); });
+    FSyncDialog = &dialog;
     const int result = ExecOwned(dialog);
+    FSyncDialog = nullptr;
     if (result == TSyncDialog::Stopped)
         ForgetSync();
     else if (result == QDialog::Accepted)
@@ -424,6 +470,7 @@ void TForm1::SetUpSync(const Sync::Account &Account) {
         if (!FSyncState.User.isEmpty())
             SyncPassword::Remove(this, SyncPasswordKey(), [](const SyncPassword::Answer &) {});
         FSyncState = {};
+        FSyncChanges.reset();
         FSyncState.Server = Account.Server;
         FSyncState.User = Account.User;
         FStateToWrite.reset();
@@ -457,6 +504,7 @@ void TForm1::StopSync() {
     if (FSync)
         FSync->Stop();
     FSyncPending.reset();
+    FSyncProgress.reset();
     FSyncApplyTimer->stop();
 }
 
@@ -477,6 +525,7 @@ void TForm1::ForgetSync() {
     if (!FSyncState.User.isEmpty())
         SyncPassword::Remove(this, SyncPasswordKey(), [](const SyncPassword::Answer &) {});
     FSyncState = {};
+    FSyncChanges.reset();
     FSyncPassword.clear();
     FSyncFailureShown = false;
     SyncStatusChanged();

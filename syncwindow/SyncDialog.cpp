@@ -45,6 +45,9 @@ TSyncDialog::TSyncDialog(Tester Test, QWidget *parent)
     FStatus->setWordWrap(true);
     FStatus->setAccessibleDescription(tr("State of the synchronisation"));
     FStatus->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    FSyncNow = new QPushButton(tr("Synchronise now"), this);
+    FSyncNow->setObjectName(QStringLiteral("SyncNow"));
+    FSyncNow->setEnabled(false);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     FOk = buttons->button(QDialogButtonBox::Ok);
@@ -56,9 +59,11 @@ TSyncDialog::TSyncDialog(Tester Test, QWidget *parent)
     FStop->setEnabled(false);
     // OK stays the default button: a button that took the focus must not
     // become it.
-    for (QPushButton *button : {FTestButton, FStop, buttons->button(QDialogButtonBox::Cancel)})
+    for (QPushButton *button :
+         {FTestButton, FSyncNow, FStop, buttons->button(QDialogButtonBox::Cancel)})
         button->setAutoDefault(false);
-    for (QPushButton *button : {FTestButton, FOk, FStop, buttons->button(QDialogButtonBox::Cancel)})
+    for (QPushButton *button :
+         {FTestButton, FSyncNow, FOk, FStop, buttons->button(QDialogButtonBox::Cancel)})
         button->installEventFilter(this);
 
     auto *form = new QFormLayout;
@@ -66,13 +71,14 @@ TSyncDialog::TSyncDialog(Tester Test, QWidget *parent)
     form->addRow(tr("User name:"), FUser);
     form->addRow(tr("Password:"), FPassword);
     form->addRow(FTestButton, FTestResult);
+    form->addRow(FSyncNow, FStatus);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(FStatus);
     layout->addWidget(buttons);
     setMinimumWidth(380);
 
     connect(FTestButton, &QPushButton::clicked, this, &TSyncDialog::RunTest);
+    connect(FSyncNow, &QPushButton::clicked, this, &TSyncDialog::RunSyncNow);
     connect(buttons, &QDialogButtonBox::accepted, this, &TSyncDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TSyncDialog::reject);
     connect(FStop, &QPushButton::clicked, this, &TSyncDialog::AskToStop);
@@ -147,17 +153,96 @@ Sync::Account TSyncDialog::Account() const {
 
 void TSyncDialog::SetStatus(const QDateTime &LastSync, const QString &LastError,
                             const QString &PasswordNote) {
+    SetStatus(Status{LastSync, LastError, PasswordNote, {}, {}, false});
+}
+
+void TSyncDialog::SetStatus(const Status &Status) {
     QStringList lines;
-    lines << (LastSync.isValid()
-                  ? tr("Last synchronised: %1")
-                        .arg(QLocale().toString(LastSync.toLocalTime(), QLocale::ShortFormat))
-                  : tr("Not synchronised yet."));
-    if (!LastError.isEmpty())
-        lines << tr("Last error: %1").arg(LastError);
-    if (!PasswordNote.isEmpty())
-        lines << PasswordNote;
-    FStatus->setText(lines.join(QLatin1Char('\n')));
-    FitText();
+    if (Status.Running)
+        lines << ProgressText(*Status.Running);
+    else if (Status.LastSync.isValid() && Status.LastChanges)
+        lines << tr("Last synchronised at %1: %2.")
+                     .arg(WhenText(Status.LastSync), ChangesText(*Status.LastChanges));
+    else if (Status.LastSync.isValid())
+        lines << tr("Last synchronised: %1")
+                     .arg(QLocale().toString(Status.LastSync.toLocalTime(), QLocale::ShortFormat));
+    else
+        lines << tr("Not synchronised yet.");
+    if (!Status.LastError.isEmpty() && !Status.Running)
+        lines << tr("Last error: %1").arg(Status.LastError);
+    if (!Status.PasswordNote.isEmpty())
+        lines << Status.PasswordNote;
+    const QString text = lines.join(QLatin1Char('\n'));
+    if (text != FStatus->text()) {
+        FStatus->setText(text);
+        // Read out with "Synchronise now", as a test's result is with Test.
+        FSyncNow->setAccessibleDescription(text);
+        FitText();
+    }
+    if (!Status.CanSyncNow && FSyncNow->isEnabled())
+        FSyncNowParked = Disable(FSyncNow) || FSyncNowParked;
+    else if (Status.CanSyncNow && !FSyncNow->isEnabled())
+        Enable(FSyncNow, FSyncNowParked);
+}
+
+QString TSyncDialog::ProgressText(const Sync::Progress &Progress) {
+    switch (Progress.What) {
+    case Sync::Progress::Reading:
+        return tr("Reading %L1 of %Ln list(s)…", nullptr, Progress.Total).arg(Progress.Done);
+    case Sync::Progress::Sending:
+        return tr("Sending %L1 of %Ln task(s)…", nullptr, Progress.Total).arg(Progress.Done);
+    case Sync::Progress::Looking:
+        break;
+    }
+    return tr("Looking for your lists on the server…");
+}
+
+// What went away from the window first: the person looks for it.
+QString TSyncDialog::ChangesText(const Sync::Changes &Changes) {
+    QStringList parts;
+    const Sync::Changes &c = Changes;
+    if (c.CompletedElsewhere > 0)
+        parts << tr("%Ln task(s) completed elsewhere", nullptr, c.CompletedElsewhere);
+    if (c.DeletedElsewhere > 0)
+        parts << tr("%Ln task(s) deleted elsewhere", nullptr, c.DeletedElsewhere);
+    if (c.ListsDeletedElsewhere > 0)
+        parts << tr("%Ln list(s) deleted elsewhere", nullptr, c.ListsDeletedElsewhere);
+    if (c.TasksIn > 0)
+        parts << tr("%Ln task(s) from the server", nullptr, c.TasksIn);
+    if (c.ListsIn > 0)
+        parts << tr("%Ln list(s) from the server", nullptr, c.ListsIn);
+    if (c.TasksOut > 0)
+        parts << tr("%Ln task(s) sent", nullptr, c.TasksOut);
+    if (c.ListsOut > 0)
+        parts << tr("%Ln list(s) sent", nullptr, c.ListsOut);
+    return parts.isEmpty() ? tr("nothing changed") : parts.join(tr(", ", "between the parts of what a sync changed"));
+}
+
+QString TSyncDialog::WhenText(const QDateTime &When) {
+    const QDateTime local = When.toLocalTime();
+    return local.date() == QDate::currentDate()
+               ? QLocale().toString(local.time(), QLocale::ShortFormat)
+               : QLocale().toString(local, QLocale::ShortFormat);
+}
+
+void TSyncDialog::RunSyncNow() {
+    FSyncNowParked = Disable(FSyncNow);
+    emit SyncNowRequested();
+}
+
+bool TSyncDialog::Disable(QPushButton *Button) {
+    const bool parked = Button->hasFocus();
+    if (parked)
+        setFocus(Qt::OtherFocusReason);
+    Button->setEnabled(false);
+    return parked;
+}
+
+void TSyncDialog::Enable(QPushButton *Button, bool &Parked) {
+    Button->setEnabled(true);
+    if (Parked && focusWidget() == this)
+        Button->setFocus(Qt::OtherFocusReason);
+    Parked = false;
 }
 
 // A result or a problem with the account is read out with Test, which has
@@ -221,13 +306,7 @@ void TSyncDialog::RunTest() {
         ShowResult(problem);
         return;
     }
-    // A disabled button hands the focus on to the next one ("Stop
-    // synchronising" in some button orders): it waits on the dialog itself
-    // instead, where Enter still means OK, and comes back to Test after it.
-    FFocusParked = FTestButton->hasFocus();
-    if (FFocusParked)
-        setFocus(Qt::OtherFocusReason);
-    FTestButton->setEnabled(false);
+    FFocusParked = Disable(FTestButton);
     ShowResult(tr("Testing…"));
     QPointer<TSyncDialog> self(this);
     // One flag per test, so that a test the dialog no longer waits for
@@ -259,10 +338,7 @@ TSyncDialog::~TSyncDialog() {
 }
 
 void TSyncDialog::ShowTestResult(const Sync::Probe &Probe) {
-    FTestButton->setEnabled(true);
-    if (FFocusParked && focusWidget() == this)
-        FTestButton->setFocus(Qt::OtherFocusReason);
-    FFocusParked = false;
+    Enable(FTestButton, FFocusParked);
     if (!Probe.Ok)
         ShowResult(tr("Failed: %1").arg(Probe.Error));
     else if (Probe.TaskLists == 0)

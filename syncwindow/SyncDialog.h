@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -36,9 +37,36 @@ public:
 
     void SetAccount(const Sync::Account &Account);
     Sync::Account Account() const;
+    // What the dialog tells of the sync.
+    struct Status {
+        QDateTime LastSync;  // when the last sync that ended well ended
+        QString LastError;
+        QString PasswordNote; // where the password is kept, when worth a note
+        // What the last sync changed, when known (a sync of this run of
+        // the program); how far the running sync is, while one runs.
+        std::optional<Sync::Changes> LastChanges;
+        std::optional<Sync::Progress> Running;
+        // "Synchronise now" may start a sync: an account is kept and no
+        // sync runs.
+        bool CanSyncNow = false;
+    };
+    void SetStatus(const Status &Status);
     // The last sync's time and error, and a note on where the password is kept.
     void SetStatus(const QDateTime &LastSync, const QString &LastError,
                    const QString &PasswordNote);
+
+    // The texts the dialog and the tray icon's tooltip share.
+    static QString ProgressText(const Sync::Progress &Progress);
+    // "3 tasks from the server, 1 list sent", or "nothing changed".
+    static QString ChangesText(const Sync::Changes &Changes);
+    // A time of today as a time, of another day with its date.
+    static QString WhenText(const QDateTime &When);
+
+signals:
+    // "Synchronise now" was pressed.
+    void SyncNowRequested();
+
+public:
 
     // OK: only with a usable address, a user name and a password.
     void accept() override;
@@ -51,6 +79,12 @@ protected:
 
 private:
     void RunTest();
+    void RunSyncNow();
+    // A button that is disabled hands the focus on to the next one ("Stop
+    // synchronising" in some button orders): it waits on the dialog
+    // instead, where Enter still means OK, and comes back afterwards.
+    bool Disable(QPushButton *Button);
+    void Enable(QPushButton *Button, bool &Parked);
     void ShowTestResult(const Sync::Probe &Probe);
     void AskToStop();
     // Shows a line under Test; the dialog grows until all of it is seen.
@@ -65,6 +99,7 @@ private:
     QLineEdit *FUser;
     QLineEdit *FPassword;
     QPushButton *FTestButton;
+    QPushButton *FSyncNow;
     QPushButton *FOk;
     QPushButton *FStop;
     QLabel *FTestResult;
@@ -73,4 +108,5 @@ private:
     QString FKeptServer;
     // The focus waits on the dialog while Test runs.
     bool FFocusParked = false;
+    bool FSyncNowParked = false;
 };

@@ -1,6 +1,7 @@
 #include "SyncScheduler.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
@@ -52,10 +53,11 @@ void TSyncScheduler::RunNow() {
     ++FRuns;
     FCancel = std::make_shared<std::atomic<bool>>(false);
     QPointer<TSyncScheduler> self(this);
-    FPool->start([self, run = FRun, job = std::move(*job), cancel = FCancel, stops = FStops] {
+    const Sync::ProgressReport report = Reporter(self, FStops);
+    FPool->start([self, run = FRun, job = std::move(*job), cancel = FCancel, stops = FStops, report] {
         Sync::Result result;
         try {
-            result = run(job.Account, job.State, job.Window, cancel.get());
+            result = run(job.Account, job.State, job.Window, cancel.get(), report);
         } catch (const std::exception &e) {
             result.Ok = false;
             result.Error = QString::fromUtf8(e.what());
@@ -79,6 +81,34 @@ void TSyncScheduler::RunNow() {
             },
             Qt::QueuedConnection);
     });
+}
+
+// Runs on the sync's thread: passes a report on to this object's thread
+// when its stage is new or the last one passed on is ProgressInterval old.
+// The reports and the result travel through the same queue, in order.
+Sync::ProgressReport TSyncScheduler::Reporter(QPointer<TSyncScheduler> Self, quint64 Stops) {
+    auto last = std::make_shared<std::optional<Sync::Progress>>();
+    auto clock = std::make_shared<QElapsedTimer>();
+    return [Self, Stops, last, clock](const Sync::Progress &Progress) {
+        if (*last && (*last)->What == Progress.What && !clock->hasExpired(ProgressInterval))
+            return;
+        *last = Progress;
+        clock->start();
+        QMetaObject::invokeMethod(
+            qApp,
+            [Self, Stops, Progress] {
+                if (Self && !Self->FStopped && Self->FStops == Stops && Self->OnProgress)
+                    Self->OnProgress(Progress);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+bool TSyncScheduler::SyncNow() {
+    if (FStopped || FBusy)
+        return false;
+    RunNow();
+    return FBusy;
 }
 
 int TSyncScheduler::ConflictDelay() const {

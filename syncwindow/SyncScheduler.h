@@ -3,6 +3,7 @@
 #include "SyncEngine.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <atomic>
 #include <functional>
@@ -23,9 +24,11 @@ class TSyncScheduler : public QObject {
     Q_OBJECT
 public:
     // One sync, start to end: Sync::SyncOnce, or a test's stand-in.
+    // It reports how far it is through the given report, from its thread.
     using Runner = std::function<Sync::Result(const Sync::Account &, const Sync::SyncState &,
                                               const QList<Sync::LocalList> &,
-                                              const std::atomic<bool> *)>;
+                                              const std::atomic<bool> *,
+                                              const Sync::ProgressReport &)>;
     // What one run works on, taken from the window when it starts.
     struct Job {
         Sync::Account Account;
@@ -38,6 +41,10 @@ public:
     static constexpr int RetryDelay = 60 * 1000;
     // How long the close waits for a cancelled run to end.
     static constexpr int StopWait = 3000;
+    // At most one progress report reaches the window in this many ms (a
+    // new stage always does), so that a sync of thousands of tasks does not
+    // flood the event loop.
+    static constexpr int ProgressInterval = 100;
 
     explicit TSyncScheduler(Runner Run, QObject *parent = nullptr);
     // Stops as Stop does.
@@ -47,11 +54,15 @@ public:
     std::function<std::optional<Job>()> OnStart;
     // A run ended (on this object's thread). No run starts until Applied().
     std::function<void(const Job &, const Sync::Result &)> OnFinished;
+    // How far the running sync is (on this object's thread, throttled).
+    std::function<void(const Sync::Progress &)> OnProgress;
 
     // A run now, then one every Period.
     void Start();
     // A run ChangeDelay from now, or after the one that runs.
     void Changed();
+    // A run now, unless one runs: true when it started.
+    bool SyncNow();
     // The window took the last result in, or let it go: the next run may start.
     void Applied();
     // Cancels a running sync and waits at most Wait ms for it; its result
@@ -65,6 +76,7 @@ public:
 
 private:
     void RunNow();
+    static Sync::ProgressReport Reporter(QPointer<TSyncScheduler> Self, quint64 Stops);
 
     Runner FRun;
     QThreadPool *FPool;

@@ -834,6 +834,14 @@ Plenwick behält sie und versucht es bei jeder Änderung und alle %n Sekunden er
         <source>The server refused Plenwick&apos;s changes %1 times in a row as changed meanwhile. Plenwick keeps both versions and tries again, less and less often.</source>
         <translation>Der Server hat die Änderungen von Plenwick %1-mal hintereinander abgelehnt, weil sich inzwischen etwas geändert hatte. Plenwick behält beide Fassungen und versucht es erneut, immer seltener.</translation>
     </message>
+    <message>
+        <source>Plenwick: %1</source>
+        <translation>Plenwick: %1</translation>
+    </message>
+    <message>
+        <source>Plenwick: synchronised %1: %2</source>
+        <translation>Plenwick: synchronisiert %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>TListItems</name>
@@ -949,6 +957,90 @@ Plenwick behält sie und versucht es bei jeder Änderung und alle %n Sekunden er
     <message>
         <source>Stop synchronising with %1? Your lists stay here and on the server.</source>
         <translation>Die Synchronisation mit %1 beenden? Ihre Listen bleiben hier und auf dem Server.</translation>
+    </message>
+    <message>
+        <source>Synchronise now</source>
+        <translation>Jetzt synchronisieren</translation>
+    </message>
+    <message>
+        <source>Last synchronised at %1: %2.</source>
+        <translation>Zuletzt synchronisiert um %1: %2.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Reading %L1 of %Ln list(s)…</source>
+        <translation>
+            <numerusform>Lese %L1 von %Ln Liste…</numerusform>
+            <numerusform>Lese %L1 von %Ln Listen…</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Sending %L1 of %Ln task(s)…</source>
+        <translation>
+            <numerusform>Sende %L1 von %Ln Aufgabe…</numerusform>
+            <numerusform>Sende %L1 von %Ln Aufgaben…</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Looking for your lists on the server…</source>
+        <translation>Suche Ihre Listen auf dem Server…</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln task(s) completed elsewhere</source>
+        <translation>
+            <numerusform>%Ln Aufgabe anderswo erledigt</numerusform>
+            <numerusform>%Ln Aufgaben anderswo erledigt</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln task(s) deleted elsewhere</source>
+        <translation>
+            <numerusform>%Ln Aufgabe anderswo gelöscht</numerusform>
+            <numerusform>%Ln Aufgaben anderswo gelöscht</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln list(s) deleted elsewhere</source>
+        <translation>
+            <numerusform>%Ln Liste anderswo gelöscht</numerusform>
+            <numerusform>%Ln Listen anderswo gelöscht</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln task(s) from the server</source>
+        <translation>
+            <numerusform>%Ln Aufgabe vom Server</numerusform>
+            <numerusform>%Ln Aufgaben vom Server</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln list(s) from the server</source>
+        <translation>
+            <numerusform>%Ln Liste vom Server</numerusform>
+            <numerusform>%Ln Listen vom Server</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln task(s) sent</source>
+        <translation>
+            <numerusform>%Ln Aufgabe gesendet</numerusform>
+            <numerusform>%Ln Aufgaben gesendet</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln list(s) sent</source>
+        <translation>
+            <numerusform>%Ln Liste gesendet</numerusform>
+            <numerusform>%Ln Listen gesendet</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>nothing changed</source>
+        <translation>nichts geändert</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <comment>between the parts of what a sync changed</comment>
+        <translation>, </translation>
     </message>
 </context>
 <context>

@@ -49,5 +49,68 @@ Plenwick keeps them and tries again with each change and every %n seconds, witho
             <numerusform>Connected. The account has %n task lists.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Reading %L1 of %Ln list(s)…</source>
+        <translation>
+            <numerusform>Reading %L1 of %Ln list…</numerusform>
+            <numerusform>Reading %L1 of %Ln lists…</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Sending %L1 of %Ln task(s)…</source>
+        <translation>
+            <numerusform>Sending %L1 of %Ln task…</numerusform>
+            <numerusform>Sending %L1 of %Ln tasks…</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln task(s) completed elsewhere</source>
+        <translation>
+            <numerusform>%Ln task completed elsewhere</numerusform>
+            <numerusform>%Ln tasks completed elsewhere</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln task(s) deleted elsewhere</source>
+        <translation>
+            <numerusform>%Ln task deleted elsewhere</numerusform>
+            <numerusform>%Ln tasks deleted elsewhere</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln list(s) deleted elsewhere</source>
+        <translation>
+            <numerusform>%Ln list deleted elsewhere</numerusform>
+            <numerusform>%Ln lists deleted elsewhere</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln task(s) from the server</source>
+        <translation>
+            <numerusform>%Ln task from the server</numerusform>
+            <numerusform>%Ln tasks from the server</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln list(s) from the server</source>
+        <translation>
+            <numerusform>%Ln list from the server</numerusform>
+            <numerusform>%Ln lists from the server</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln task(s) sent</source>
+        <translation>
+            <numerusform>%Ln task sent</numerusform>
+            <numerusform>%Ln tasks sent</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln list(s) sent</source>
+        <translation>
+            <numerusform>%Ln list sent</numerusform>
+            <numerusform>%Ln lists sent</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

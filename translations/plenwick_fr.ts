@@ -834,6 +834,14 @@ Plenwick les garde et réessaie à chaque modification et toutes les %n secondes
         <source>The server refused Plenwick&apos;s changes %1 times in a row as changed meanwhile. Plenwick keeps both versions and tries again, less and less often.</source>
         <translation>Le serveur a refusé %1 fois de suite les modifications de Plenwick, car tout avait changé entre-temps. Plenwick garde les deux versions et réessaie, de moins en moins souvent.</translation>
     </message>
+    <message>
+        <source>Plenwick: %1</source>
+        <translation>Plenwick&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Plenwick: synchronised %1: %2</source>
+        <translation>Plenwick&#xa0;: synchronisé à %1&#xa0;: %2</translation>
+    </message>
 </context>
 <context>
     <name>TListItems</name>
@@ -949,6 +957,90 @@ Plenwick les garde et réessaie à chaque modification et toutes les %n secondes
     <message>
         <source>Stop synchronising with %1? Your lists stay here and on the server.</source>
         <translation>Arrêter la synchronisation avec %1&#xa0;? Vos listes restent ici et sur le serveur.</translation>
+    </message>
+    <message>
+        <source>Synchronise now</source>
+        <translation>Synchroniser maintenant</translation>
+    </message>
+    <message>
+        <source>Last synchronised at %1: %2.</source>
+        <translation>Dernière synchronisation à %1&#xa0;: %2.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Reading %L1 of %Ln list(s)…</source>
+        <translation>
+            <numerusform>Lecture de %L1 sur %Ln liste…</numerusform>
+            <numerusform>Lecture de %L1 sur %Ln listes…</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Sending %L1 of %Ln task(s)…</source>
+        <translation>
+            <numerusform>Envoi de %L1 sur %Ln tâche…</numerusform>
+            <numerusform>Envoi de %L1 sur %Ln tâches…</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Looking for your lists on the server…</source>
+        <translation>Recherche de vos listes sur le serveur…</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln task(s) completed elsewhere</source>
+        <translation>
+            <numerusform>%Ln tâche terminée ailleurs</numerusform>
+            <numerusform>%Ln tâches terminées ailleurs</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln task(s) deleted elsewhere</source>
+        <translation>
+            <numerusform>%Ln tâche supprimée ailleurs</numerusform>
+            <numerusform>%Ln tâches supprimées ailleurs</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln list(s) deleted elsewhere</source>
+        <translation>
+            <numerusform>%Ln liste supprimée ailleurs</numerusform>
+            <numerusform>%Ln listes supprimées ailleurs</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln task(s) from the server</source>
+        <translation>
+            <numerusform>%Ln tâche reçue du serveur</numerusform>
+            <numerusform>%Ln tâches reçues du serveur</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln list(s) from the server</source>
+        <translation>
+            <numerusform>%Ln liste reçue du serveur</numerusform>
+            <numerusform>%Ln listes reçues du serveur</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln task(s) sent</source>
+        <translation>
+            <numerusform>%Ln tâche envoyée</numerusform>
+            <numerusform>%Ln tâches envoyées</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln list(s) sent</source>
+        <translation>
+            <numerusform>%Ln liste envoyée</numerusform>
+            <numerusform>%Ln listes envoyées</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>nothing changed</source>
+        <translation>rien n’a changé</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <comment>between the parts of what a sync changed</comment>
+        <translation>, </translation>
     </message>
 </context>
 <context>

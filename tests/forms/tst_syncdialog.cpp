@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QThreadPool>
 
+Q_DECLARE_METATYPE(Sync::Changes)
+
 // File > "Synchronise…": which addresses it takes, and what "Test" says.
 class TestSyncDialog : public QObject {
     Q_OBJECT
@@ -28,6 +30,11 @@ private slots:
     void enterMeansOk();
     void messagesShowWhole_data();
     void messagesShowWhole();
+    void progressTexts_data();
+    void progressTexts();
+    void changesTexts_data();
+    void changesTexts();
+    void syncNowFollowsTheSync();
 };
 
 namespace {
@@ -221,7 +228,8 @@ void TestSyncDialog::enterMeansOk_data() {
                                                    {"KDE", QDialogButtonBox::KdeLayout},
                                                    {"GNOME", QDialogButtonBox::GnomeLayout}};
     for (const auto &[name, layout] : orders)
-        for (const char *focus : {"after Test", "while Test runs", "Stop", "Cancel", "Password"})
+        for (const char *focus : {"after Test", "while Test runs", "SyncNow", "while a sync runs",
+                                  "Stop", "Cancel", "Password"})
             QTest::addRow("%s order, %s", name, focus) << layout << QString::fromLatin1(focus);
 }
 
@@ -239,6 +247,11 @@ void TestSyncDialog::enterMeansOk() {
         return Sync::Probe{true, {}, 2};
     });
     dialog.SetAccount(Kept);
+    TSyncDialog::Status idle;
+    idle.CanSyncNow = true;
+    dialog.SetStatus(idle);
+    int syncs = 0;
+    connect(&dialog, &TSyncDialog::SyncNowRequested, [&] { ++syncs; });
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QPushButton *ok = Button(dialog, QDialogButtonBox::Ok);
@@ -255,6 +268,17 @@ void TestSyncDialog::enterMeansOk() {
             QTRY_VERIFY(Text(dialog, "TestResult").contains(QLatin1String("2 task lists")));
             QCOMPARE(QApplication::focusWidget(), test);
         }
+    } else if (focus == QLatin1String("while a sync runs")) {
+        auto *now = dialog.findChild<QPushButton *>(QStringLiteral("SyncNow"));
+        now->setFocus();
+        QTest::keyClick(now, Qt::Key_Space);
+        QCOMPARE(syncs, 1);
+        QVERIFY(!now->isEnabled());
+        QVERIFY(QApplication::focusWidget() != dialog.findChild<QPushButton *>(QStringLiteral("Stop")));
+        TSyncDialog::Status running;
+        running.Running = Sync::Progress{Sync::Progress::Sending, 2, 9};
+        dialog.SetStatus(running);
+        --syncs;
     } else {
         QWidget *target =
             focus == QLatin1String("Cancel") ? cancel : dialog.findChild<QWidget *>(focus);
@@ -266,6 +290,7 @@ void TestSyncDialog::enterMeansOk() {
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(answers.asked.empty());
+    QCOMPARE(syncs, 0);
     QThreadPool::globalInstance()->waitForDone();
     QApplication::setStyle(QStringLiteral("Fusion"));
 }
@@ -311,6 +336,103 @@ void TestSyncDialog::messagesShowWhole() {
                             .arg(dialog.y())
                             .arg(dialog.width())
                             .arg(dialog.height())));
+}
+
+void TestSyncDialog::progressTexts_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("stage");
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("looking") << "en_GB" << int(Sync::Progress::Looking) << 0 << 0
+                             << "Looking for your lists on the server…";
+    QTest::newRow("reading") << "en_GB" << int(Sync::Progress::Reading) << 3 << 12
+                             << "Reading 3 of 12 lists…";
+    QTest::newRow("reading the one list") << "en_GB" << int(Sync::Progress::Reading) << 1 << 1
+                                          << "Reading 1 of 1 list…";
+    QTest::newRow("sending thousands") << "en_GB" << int(Sync::Progress::Sending) << 340 << 10000
+                                       << "Sending 340 of 10,000 tasks…";
+    QTest::newRow("numbers as in Germany") << "de_DE" << int(Sync::Progress::Sending) << 2500
+                                           << 10000 << "Sending 2.500 of 10.000 tasks…";
+}
+
+// Numbers in the person's locale, plural forms as English has them.
+void TestSyncDialog::progressTexts() {
+    QFETCH(QString, locale);
+    QFETCH(int, stage);
+    QFETCH(int, done);
+    QFETCH(int, total);
+    QFETCH(QString, text);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const QString shown =
+        TSyncDialog::ProgressText({Sync::Progress::Stage(stage), done, total});
+    QLocale::setDefault(before);
+    QCOMPARE(shown, text);
+}
+
+void TestSyncDialog::changesTexts_data() {
+    QTest::addColumn<Sync::Changes>("changes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing") << Sync::Changes{} << "nothing changed";
+    QTest::newRow("both ways") << Sync::Changes{3, 0, 0, 1, 0, 0, 0}
+                               << "3 tasks from the server, 1 list sent";
+    QTest::newRow("gone elsewhere, told first")
+        << Sync::Changes{1, 1, 12000, 0, 2, 1, 1}
+        << "2 tasks completed elsewhere, 1 task deleted elsewhere, 1 list deleted elsewhere, "
+           "1 task from the server, 1 list from the server, 12,000 tasks sent";
+}
+
+void TestSyncDialog::changesTexts() {
+    QFETCH(Sync::Changes, changes);
+    QFETCH(QString, text);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const QString shown = TSyncDialog::ChangesText(changes);
+    QLocale::setDefault(before);
+    QCOMPARE(shown, text);
+}
+
+// "Synchronise now" asks for a sync only with a kept account and none
+// running; the status says how far the sync is, then what it changed, and
+// a screen reader hears it with the button.
+void TestSyncDialog::syncNowFollowsTheSync() {
+    TSyncDialog dialog({});
+    auto *now = dialog.findChild<QPushButton *>(QStringLiteral("SyncNow"));
+    int asked = 0;
+    connect(&dialog, &TSyncDialog::SyncNowRequested, [&] { ++asked; });
+    QVERIFY2(!now->isEnabled(), "nothing to sync without an account");
+    dialog.SetAccount(Kept);
+    TSyncDialog::Status status;
+    status.CanSyncNow = true;
+    dialog.SetStatus(status);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(now, Qt::LeftButton);
+    QCOMPARE(asked, 1);
+    // Pressed again before the window answered: still one.
+    QTest::mouseClick(now, Qt::LeftButton);
+    QCOMPARE(asked, 1);
+    status.CanSyncNow = false;
+    status.Running = Sync::Progress{Sync::Progress::Reading, 3, 12};
+    dialog.SetStatus(status);
+    QVERIFY(!now->isEnabled());
+    QCOMPARE(Text(dialog, "Status"), QStringLiteral("Reading 3 of 12 lists…"));
+    QCOMPARE(now->accessibleDescription(), Text(dialog, "Status"));
+    status.Running.reset();
+    status.CanSyncNow = true;
+    status.LastSync = QDateTime::currentDateTimeUtc();
+    status.LastChanges = Sync::Changes{0, 0, 0, 0, 2, 0, 0};
+    dialog.SetStatus(status);
+    QVERIFY(now->isEnabled());
+    const QString summary = QStringLiteral("Last synchronised at %1: 2 tasks completed elsewhere.")
+                                .arg(TSyncDialog::WhenText(status.LastSync));
+    QCOMPARE(Text(dialog, "Status"), summary);
+    QCOMPARE(now->accessibleDescription(), summary);
+    // An error after it is told beside it; a sync running hides it.
+    status.LastError = QStringLiteral("Host not found");
+    dialog.SetStatus(status);
+    QCOMPARE(Text(dialog, "Status"), summary + QStringLiteral("\nLast error: Host not found"));
 }
 
 QTEST_MAIN(TestSyncDialog)

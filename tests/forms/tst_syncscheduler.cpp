@@ -1,6 +1,7 @@
 #include "SyncScheduler.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -19,6 +20,8 @@ private slots:
     void conflictsThatRepeatWaitLongerEachTime();
     void stopCancelsTheRunningSyncAndLetsItsResultGo();
     void noJobNoRun();
+    void syncNowRunsOneAtATime();
+    void progressComesThrottledAndBeforeTheResult();
 };
 
 namespace {
@@ -31,11 +34,20 @@ struct Gate {
     std::atomic<bool> OnGuiThread = false;
     bool Ok = true;
     bool RunAgain = false;
+    // Reports of sending this many tasks, one every few microseconds.
+    int Reports = 0;
 
     TSyncScheduler::Runner Runner() {
         return [this](const Sync::Account &, const Sync::SyncState &State,
-                      const QList<Sync::LocalList> &Window, const std::atomic<bool> *Cancel) {
+                      const QList<Sync::LocalList> &Window, const std::atomic<bool> *Cancel,
+                      const Sync::ProgressReport &Report) {
             ++Started;
+            if (Reports > 0)
+                Report({Sync::Progress::Reading, 1, 1});
+            for (int i = 0; i < Reports; ++i) {
+                Report({Sync::Progress::Sending, i, Reports});
+                QThread::usleep(50);
+            }
             if (QThread::currentThread() == qApp->thread())
                 OnGuiThread = true;
             while (Held && !(Cancel && *Cancel))
@@ -177,6 +189,58 @@ void TestSyncScheduler::noJobNoRun() {
     QTest::qWait(50);
     QCOMPARE(gate.Started.load(), 0);
     QVERIFY(!s.Scheduler.Busy());
+}
+
+// "Synchronise now" starts a run at once, but never a second one beside
+// it, nor one queued behind it.
+void TestSyncScheduler::syncNowRunsOneAtATime() {
+    Gate gate;
+    gate.Held = true;
+    Scheduled s(gate);
+    QVERIFY(s.Scheduler.SyncNow());
+    QTRY_COMPARE(gate.Started.load(), 1);
+    QVERIFY(!s.Scheduler.SyncNow());
+    gate.Held = false;
+    QTRY_COMPARE(s.Finished, 1);
+    QTest::qWait(TSyncScheduler::ChangeDelay + 300);
+    QCOMPARE(gate.Started.load(), 1);
+    QVERIFY(s.Scheduler.SyncNow());
+    QTRY_COMPARE(s.Finished, 2);
+    s.Scheduler.Stop();
+    QVERIFY(!s.Scheduler.SyncNow());
+}
+
+// Thousands of reports from the sync's thread reach the window as a few,
+// each stage's first among them, counting up, all before the result.
+void TestSyncScheduler::progressComesThrottledAndBeforeTheResult() {
+    Gate gate;
+    gate.Reports = 5000;
+    Scheduled s(gate);
+    QList<Sync::Progress> seen;
+    int seenAtFinish = -1;
+    s.Scheduler.OnProgress = [&](const Sync::Progress &p) {
+        QVERIFY(QThread::currentThread() == qApp->thread());
+        seen << p;
+    };
+    const auto finished = s.Scheduler.OnFinished;
+    s.Scheduler.OnFinished = [&](const TSyncScheduler::Job &job, const Sync::Result &result) {
+        seenAtFinish = int(seen.size());
+        finished(job, result);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(s.Scheduler.SyncNow());
+    QTRY_COMPARE_WITH_TIMEOUT(s.Finished, 1, 30000);
+    const qint64 elapsed = clock.elapsed();
+    QTest::qWait(50);
+    QCOMPARE(seenAtFinish, int(seen.size()));
+    QVERIFY(seen.size() >= 2);
+    QVERIFY2(seen.size() <= elapsed / TSyncScheduler::ProgressInterval + 2,
+             qPrintable(QStringLiteral("%1 reports in %2 ms").arg(seen.size()).arg(elapsed)));
+    QCOMPARE(seen[0], (Sync::Progress{Sync::Progress::Reading, 1, 1}));
+    QCOMPARE(seen[1], (Sync::Progress{Sync::Progress::Sending, 0, 5000}));
+    for (qsizetype i = 2; i < seen.size(); ++i)
+        QVERIFY(seen[i].What == Sync::Progress::Sending && seen[i].Done > seen[i - 1].Done);
 }
 
 QTEST_MAIN(TestSyncScheduler)

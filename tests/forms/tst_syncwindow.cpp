@@ -146,7 +146,8 @@ void TestSyncWindow::initTestCase() {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/plenwick-test-bus");
     TForm1::AskPassword = [](const QString &) { return std::optional<QString>(QStringLiteral("pw")); };
     TForm1::SyncRunner = [](const Sync::Account &, const Sync::SyncState &State,
-                            const QList<LocalList> &Window, const std::atomic<bool> *Cancel) {
+                            const QList<LocalList> &Window, const std::atomic<bool> *Cancel,
+                            const Sync::ProgressReport &) {
         return Stand->Run(State, Window, Cancel);
     };
 }
