@@ -113,11 +113,11 @@ def menus(*names):
     return ok
 
 
-def dialog(fields, password, test, result, cancel):
+def dialog(fields, password, test, result, cancel, sync_now, status):
     """File > Synchronise… (F10 opens File on its first command): its first
     field takes the focus; labelled fields, the password's role, Qt's own
-    button, and the result of Test, read out with Test (where the focus is
-    after a test)."""
+    button, the state of the sync, read out with "Synchronise now", and the
+    result of Test, read out with Test (where the focus is after a test)."""
     seen = focus_after(["F10", "Down", "Down", "Down", "Return"])
     ok = check(any(r == "text" and n == fields[0] for r, n, _ in seen),
                f"the dialog opens on the field {fields[0]!r}: {seen}")
@@ -128,6 +128,8 @@ def dialog(fields, password, test, result, cancel):
                 f"{password!r} is a password text")
     ok &= check(find(lambda n: role(n) == "push button" and n.name == cancel) is not None,
                 f"Qt's own button reads {cancel!r}")
+    ok &= check(find(lambda n: role(n) == "push button" and n.name == sync_now and n.description == status)
+                is not None, f"{sync_now!r} tells {status!r} to whoever focuses it")
     button = find(lambda n: role(n) == "push button" and n.name == test)
     if not check(button is not None, f"a button {test!r}"):
         return False
@@ -142,7 +144,7 @@ def dialog(fields, password, test, result, cancel):
 checks = {"editor": editor, "menus": menus}
 name, args = sys.argv[1], sys.argv[2:]
 if name == "dialog":
-    ok = dialog(args[0].split("|"), args[1], args[2], args[3], args[4])
+    ok = dialog(args[0].split("|"), *args[1:])
 elif name == "panes":
     ok = panes(args[0], args[1], args[2].split("|"), args[3])
 else:

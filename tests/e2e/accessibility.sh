@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What a screen reader is told, on a private session and accessibility bus:
 # the panes' names and rows, the in-place editor, the menus, and the
-# Synchronise dialog's fields and the result of its Test; once in English
+# Synchronise dialog's fields, its state and the result of its Test; once in English
 # and once under LANG=de_DE.UTF-8. accessibility.py presses the keys that
 # open the editor and the dialog, listening for what takes the focus.
 set -euo pipefail
@@ -60,15 +60,16 @@ STORE
     check "menus" $reader menus "$4" "$5" "$6" "$7"
     check "editor" $reader editor "$8"
     keys Escape
-    check "dialog" $reader dialog "$9" "${10}" "${11}" "${12}" "${13}"
+    check "dialog" $reader dialog "$9" "${10}" "${11}" "${12}" "${13}" "${14}" "${15}"
     keys Escape
     keys ctrl+x
     for _ in $(seq 50); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
 }
 
 session C.UTF-8 "To Do Lists" "Tasks" File Lists Tasks Help "List name" \
-    "Server address:|User name:|Password:" "Password:" Test "Give the server's address." Cancel
+    "Server address:|User name:|Password:" "Password:" Test "Give the server's address." Cancel \
+    "Synchronise now" "Not synchronised yet."
 session de_DE.UTF-8 "Aufgabenlisten" "Aufgaben" Datei Listen Aufgaben Hilfe "Name der Liste" \
     "Serveradresse:|Benutzername:|Passwort:" "Passwort:" Testen "Geben Sie die Adresse des Servers an." \
-    Abbrechen
+    Abbrechen "Jetzt synchronisieren" "Noch nicht synchronisiert."
 checks_done
