@@ -143,9 +143,9 @@ std::optional<TSyncScheduler::Job> TForm1::SyncJob() {
     FSyncStartChanges = FChanges;
     FSyncProgress = Sync::Progress{};
     SyncStatusChanged();
-    return TSyncScheduler::Job{{FSyncState.Server, FSyncState.User, FSyncPassword},
-                               FSyncState,
-                               WindowLists()};
+    Sync::SyncState state = FSyncState;
+    state.WindowSorted = ListView1->Items()->Sorted();
+    return TSyncScheduler::Job{{FSyncState.Server, FSyncState.User, FSyncPassword}, state, WindowLists()};
 }
 
 void TForm1::SyncFinished(const TSyncScheduler::Job &Job, const Sync::Result &Result) {

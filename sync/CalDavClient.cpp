@@ -25,6 +25,7 @@ namespace {
 constexpr auto Dav = "DAV:";
 constexpr auto CalDav = "urn:ietf:params:xml:ns:caldav";
 constexpr auto CalServer = "http://calendarserver.org/ns/";
+constexpr auto Apple = "http://apple.com/ns/ical/";
 // Hrefs per calendar-multiget: big enough that a list of a hundred tasks
 // costs one request, small enough for any server's body limit and for an
 // answer of that many tasks of the largest size read.
@@ -86,6 +87,9 @@ QString CalKey(const char *Name) {
 }
 QString CsKey(const char *Name) {
     return QLatin1String(CalServer) + QLatin1String(Name);
+}
+QString AppleKey(const char *Name) {
+    return QLatin1String(Apple) + QLatin1String(Name);
 }
 
 int StatusCode(const QString &Line) {
@@ -269,6 +273,7 @@ public:
         FXml.writeNamespace(QLatin1String(Dav), QStringLiteral("D"));
         FXml.writeNamespace(QLatin1String(CalDav), QStringLiteral("C"));
         FXml.writeNamespace(QLatin1String(CalServer), QStringLiteral("CS"));
+        FXml.writeNamespace(QLatin1String(Apple), QStringLiteral("A"));
     }
     Body &Open(const char *Ns, const char *Name) {
         FXml.writeStartElement(QLatin1String(Ns), QLatin1String(Name));
@@ -300,12 +305,80 @@ private:
     QXmlStreamWriter FXml;
 };
 
-QByteArray PropfindBody(std::initializer_list<std::pair<const char *, const char *>> Props) {
+QByteArray PropfindBody(const QList<std::pair<const char *, const char *>> &Props) {
     Body B;
     B.Open(Dav, "propfind").Open(Dav, "prop");
     for (const auto &[Ns, Name] : Props)
         B.Empty(Ns, Name);
     return B.Close().Close().Done();
+}
+
+// calendar-order as clients write it: an integer, or now and then a
+// decimal number. Anything else, or a number far out of any list's range,
+// is no place.
+std::optional<qint64> OrderOf(const QString &Text) {
+    constexpr qint64 Limit = qint64(1) << 48;
+    bool Ok = false;
+    const QString Trimmed = Text.trimmed();
+    qint64 Value = Trimmed.toLongLong(&Ok);
+    if (!Ok) {
+        const double Decimal = Trimmed.toDouble(&Ok);
+        if (!Ok || !(Decimal > -double(Limit) && Decimal < double(Limit)))
+            return std::nullopt;
+        Value = qint64(Decimal);
+    }
+    if (Value <= -Limit || Value >= Limit)
+        return std::nullopt;
+    return Value;
+}
+
+// Whether an answer that sets properties (a multistatus, or MKCALENDAR's
+// own response) says the server did not set Property.
+bool PropertyRefused(const QByteArray &Body, const QString &Property) {
+    QXmlStreamReader Xml(Body);
+    while (!Xml.atEnd()) {
+        Xml.readNext();
+        if (!Xml.isStartElement() || Key(Xml) != DavKey("propstat"))
+            continue;
+        int Status = 0;
+        bool Named = false;
+        while (Xml.readNextStartElement()) {
+            const QString Part = Key(Xml);
+            if (Part == DavKey("status")) {
+                Status = StatusCode(Xml.readElementText());
+            } else if (Part == DavKey("prop")) {
+                while (Xml.readNextStartElement()) {
+                    Named = Named || Key(Xml) == Property;
+                    Xml.skipCurrentElement();
+                }
+            } else {
+                Xml.skipCurrentElement();
+            }
+        }
+        if (Named && Status / 100 != 2)
+            return true;
+    }
+    return false;
+}
+
+// A collection as a PROPFIND describes it (Url not set).
+DavCollection CollectionOf(const DavEntry &Entry) {
+    DavCollection Collection;
+    // Without the property a calendar takes every kind of component.
+    const auto Comps = Entry.Props.find(CalKey("supported-calendar-component-set"));
+    Collection.Tasks = Comps == Entry.Props.end() || Comps->Comps.contains(u"VTODO", Qt::CaseInsensitive);
+    Collection.Name = Entry.Props.value(DavKey("displayname")).Text;
+    Collection.CTag = Entry.Props.value(CsKey("getctag")).Text.trimmed();
+    Collection.SyncToken = Entry.Props.value(DavKey("sync-token")).Text.trimmed();
+    Collection.ETag = Entry.Props.value(DavKey("getetag")).Text.trimmed();
+    if (const auto Order = Entry.Props.find(AppleKey("calendar-order")); Order != Entry.Props.end())
+        Collection.Order = OrderOf(Order->Text);
+    // Without the property nothing is known: a write may be refused.
+    const auto Privileges = Entry.Props.find(DavKey("current-user-privilege-set"));
+    Collection.ReadOnly = Privileges != Entry.Props.end() && !Privileges->Inside.contains(DavKey("write")) &&
+                          !Privileges->Inside.contains(DavKey("write-content")) &&
+                          !Privileges->Inside.contains(DavKey("all"));
+    return Collection;
 }
 
 QString Plural(int Seconds) {
@@ -671,43 +744,34 @@ QString CalDavClient::FindHome() {
     throw DavError(NotCalDav);
 }
 
-QList<DavCollection> CalDavClient::Collections(const QString &Home) {
-    const QByteArray Ask = PropfindBody({{Dav, "resourcetype"},
-                                         {Dav, "displayname"},
-                                         {CalDav, "supported-calendar-component-set"},
-                                         {CalServer, "getctag"},
-                                         {Dav, "getetag"},
-                                         {Dav, "sync-token"},
-                                         {Dav, "current-user-privilege-set"}});
-    const DavReply Reply = Expect("PROPFIND", Home, Ask, {{"Depth", "1"}}, {207}, Limits().HomeAnswer);
+QList<DavCollection> CalDavClient::Collections(const QString &Home, ChangeMarks Marks) {
+    QList<std::pair<const char *, const char *>> Props = {{Dav, "resourcetype"},
+                                                          {Dav, "displayname"},
+                                                          {CalDav, "supported-calendar-component-set"},
+                                                          {Dav, "current-user-privilege-set"},
+                                                          {Apple, "calendar-order"}};
+    if (Marks == ChangeMarks::SyncToken || Marks == ChangeMarks::Both)
+        Props.emplaceBack(Dav, "sync-token");
+    if (Marks == ChangeMarks::CTag || Marks == ChangeMarks::Both)
+        Props.emplaceBack(CalServer, "getctag");
+    const DavReply Reply =
+        Expect("PROPFIND", Home, PropfindBody(Props), {{"Depth", "1"}}, {207}, Limits().HomeAnswer);
     QList<DavCollection> Result;
     QSet<QString> Seen;
     QString HomePath = PathOf(Home);
     if (!HomePath.endsWith(u'/'))
         HomePath += u'/';
     for (const DavEntry &Entry : ParseMultistatus(Reply.Body, Describe("PROPFIND", Home)).Entries) {
-        DavCollection Collection;
-        Collection.Url = PathOf(Entry.Href);
-        if (!Collection.Url.endsWith(u'/'))
-            Collection.Url += u'/';
-        if (Collection.Url == HomePath || Seen.contains(Collection.Url))
+        QString Url = PathOf(Entry.Href);
+        if (!Url.endsWith(u'/'))
+            Url += u'/';
+        if (Url == HomePath || Seen.contains(Url))
             continue;
-        const PropValue Type = Entry.Props.value(DavKey("resourcetype"));
-        if (!Type.Children.contains(CalKey("calendar")))
+        if (!Entry.Props.value(DavKey("resourcetype")).Children.contains(CalKey("calendar")))
             continue;
-        // Without the property a calendar takes every kind of component.
-        const auto Comps = Entry.Props.find(CalKey("supported-calendar-component-set"));
-        Collection.Tasks = Comps == Entry.Props.end() || Comps->Comps.contains(u"VTODO", Qt::CaseInsensitive);
-        Collection.Name = Entry.Props.value(DavKey("displayname")).Text;
-        Collection.CTag = Entry.Props.value(CsKey("getctag")).Text.trimmed();
-        Collection.SyncToken = Entry.Props.value(DavKey("sync-token")).Text.trimmed();
-        Collection.ETag = Entry.Props.value(DavKey("getetag")).Text.trimmed();
-        // Without the property nothing is known: a write may be refused.
-        const auto Privileges = Entry.Props.find(DavKey("current-user-privilege-set"));
-        Collection.ReadOnly = Privileges != Entry.Props.end() && !Privileges->Inside.contains(DavKey("write")) &&
-                              !Privileges->Inside.contains(DavKey("write-content")) &&
-                              !Privileges->Inside.contains(DavKey("all"));
-        Seen.insert(Collection.Url);
+        DavCollection Collection = CollectionOf(Entry);
+        Collection.Url = Url;
+        Seen.insert(Url);
         Result << Collection;
     }
     const int Tasks = static_cast<int>(std::count_if(Result.cbegin(), Result.cend(),
@@ -718,6 +782,17 @@ QList<DavCollection> CalDavClient::Collections(const QString &Home) {
                            .arg(ServerName())
                            .arg(Tasks)
                            .arg(Limits().TaskLists));
+    return Result;
+}
+
+DavCollection CalDavClient::CollectionNow(const QString &Collection) {
+    const QByteArray Ask = PropfindBody({{Dav, "getetag"}, {Dav, "sync-token"}, {CalServer, "getctag"}});
+    const DavReply Reply = Expect("PROPFIND", Collection, Ask, {{"Depth", "0"}}, {207}, Limits().SmallAnswer);
+    const Multistatus Answer = ParseMultistatus(Reply.Body, Describe("PROPFIND", Collection));
+    DavCollection Result;
+    if (!Answer.Entries.isEmpty())
+        Result = CollectionOf(Answer.Entries.first());
+    Result.Url = PathOf(Collection);
     return Result;
 }
 
@@ -794,15 +869,36 @@ QList<DavResource> CalDavClient::Fetch(const QString &Collection, const QStringL
     return Result;
 }
 
-QString CalDavClient::MakeTaskList(const QString &Home, const QString &Name) {
+QString CalDavClient::MakeTaskList(const QString &Home, const QString &Name, std::optional<qint64> Order) {
     QString Path = PathOf(Home);
     if (!Path.endsWith(u'/'))
         Path += u'/';
     Path += QUuid::createUuid().toString(QUuid::WithoutBraces) + u'/';
-    Body B;
-    B.Open(CalDav, "mkcalendar").Open(Dav, "set").Open(Dav, "prop").Text(Dav, "displayname", Name);
-    B.Open(CalDav, "supported-calendar-component-set").Empty(CalDav, "comp").Attribute("name", QStringLiteral("VTODO"));
-    Expect("MKCALENDAR", Path, B.Close().Close().Close().Close().Done(), {}, {200, 201}, Limits().SmallAnswer);
+    const auto Ask = [&](bool WithOrder) {
+        Body B;
+        B.Open(CalDav, "mkcalendar").Open(Dav, "set").Open(Dav, "prop").Text(Dav, "displayname", Name);
+        if (WithOrder)
+            B.Text(Apple, "calendar-order", QString::number(*Order));
+        B.Open(CalDav, "supported-calendar-component-set").Empty(CalDav, "comp").Attribute("name", QStringLiteral("VTODO"));
+        return B.Close().Close().Close().Close().Done();
+    };
+    if (Order && !FOrderRefused) {
+        // A server that refuses one property makes nothing: the list is
+        // made again without the order, and no later one asks for it.
+        const DavReply Reply = Send("MKCALENDAR", Path, Ask(true), {}, Limits().SmallAnswer);
+        if (Reply.Status == 200 || Reply.Status == 201) {
+            // Made, and the order perhaps left out (said in the answer).
+            FOrderRefused = PropertyRefused(Reply.Body, AppleKey("calendar-order"));
+            return Path;
+        }
+        if (Reply.Status != 403 && Reply.Status != 409 && Reply.Status != 424 && Reply.Status != 207)
+            throw DavError(QCoreApplication::translate("CalDavClient", "The server answered %1 to %2.")
+                               .arg(Reply.Status)
+                               .arg(Describe("MKCALENDAR", PathOf(Path))),
+                           Reply.Status);
+        FOrderRefused = true;
+    }
+    Expect("MKCALENDAR", Path, Ask(false), {}, {200, 201}, Limits().SmallAnswer);
     return Path;
 }
 
@@ -819,6 +915,19 @@ void CalDavClient::Rename(const QString &Collection, const QString &Name) {
                            .arg(Describe("PROPPATCH", Collection)),
                        207);
     }
+}
+
+bool CalDavClient::SetOrder(const QString &Collection, qint64 Order) {
+    if (FOrderRefused)
+        return false;
+    Body B;
+    B.Open(Dav, "propertyupdate").Open(Dav, "set").Open(Dav, "prop");
+    B.Text(Apple, "calendar-order", QString::number(Order));
+    const DavReply Reply = Send("PROPPATCH", Collection, B.Close().Close().Close().Done(), {}, Limits().SmallAnswer);
+    const bool Kept = (Reply.Status == 200 || Reply.Status == 207) &&
+                      !PropertyRefused(Reply.Body, AppleKey("calendar-order"));
+    FOrderRefused = !Kept;
+    return Kept;
 }
 
 bool CalDavClient::DeleteCollection(const QString &Collection, const QString &IfMatch) {

@@ -15,6 +15,7 @@
 #include <QSslError>
 
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -46,9 +47,17 @@ struct DavCollection {
     QString CTag;
     QString SyncToken; // empty when the server has no sync-collection
     bool Tasks = false; // a calendar that accepts VTODOs
-    QString ETag; // the collection's own getetag, when the server gives one
+    QString ETag; // the collection's own getetag, when asked and given
     bool ReadOnly = false; // the server says the account may not write it
+    // Its place among the lists (calendar-order), when a client set one.
+    std::optional<qint64> Order;
 };
+
+// What the home's listing asks of each collection to tell whether it
+// changed. Each costs some servers a pass over the collection's tasks, so a
+// sync asks only the one it compares: the sync token where the server has
+// sync-collection, else the CTag.
+enum class ChangeMarks { None, SyncToken, CTag, Both };
 
 // A resource of a collection: its path and ETag, and its iCalendar text
 // when asked for.
@@ -134,7 +143,9 @@ public:
     QString FindHome();
     // The home's calendar collections, each once: a collection the server
     // lists again under another spelling of its path is the same one.
-    QList<DavCollection> Collections(const QString &Home);
+    QList<DavCollection> Collections(const QString &Home, ChangeMarks Marks = ChangeMarks::Both);
+    // One collection as it is now: its ETag, sync token and CTag.
+    DavCollection CollectionNow(const QString &Collection);
     // RFC 6578 sync-collection. Throws TokenRefused when the server answers
     // the token with any error status (a token it no longer knows, or a
     // server restored from a backup that fails on it).
@@ -143,9 +154,15 @@ public:
     QList<DavResource> ListTasks(const QString &Collection);
     // calendar-multiget of the given hrefs, in batches.
     QList<DavResource> Fetch(const QString &Collection, const QStringList &Hrefs);
-    // MKCALENDAR for VTODOs; returns the new collection's path.
-    QString MakeTaskList(const QString &Home, const QString &Name);
+    // MKCALENDAR for VTODOs at Order among the lists; returns the new
+    // collection's path. A server that refuses the order gets the list
+    // without it.
+    QString MakeTaskList(const QString &Home, const QString &Name, std::optional<qint64> Order = {});
     void Rename(const QString &Collection, const QString &Name);
+    // PROPPATCH of calendar-order: false when the server does not keep it.
+    bool SetOrder(const QString &Collection, qint64 Order);
+    // Whether the server refused calendar-order in this client's requests.
+    bool OrderRefused() const { return FOrderRefused; }
     // DELETE, only if the collection's ETag is still IfMatch: true when it
     // is gone, false when it changed since (412).
     bool DeleteCollection(const QString &Collection, const QString &IfMatch);
@@ -179,6 +196,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> FManager;
     std::function<void(int)> FBeforeRequest;
     int FRequests = 0;
+    bool FOrderRefused = false;
 };
 
 } // namespace Sync

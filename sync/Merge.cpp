@@ -1,6 +1,7 @@
 #include "Merge.h"
 
 #include "Alignment.h"
+#include "NameOrder.h"
 #include "SortOrder.h"
 #include "TaskMerge.h"
 #include "TaskText.h"
@@ -371,6 +372,18 @@ qsizetype SharedTexts(const QList<AnsiString> &texts, const RemoteList &server) 
     return shared;
 }
 
+// The order new lists arrive in: the place the other devices gave them,
+// those without one after, by name as the list pane sorts names.
+bool NewListLess(const RemoteList &a, const RemoteList &b) {
+    if (a.Order.has_value() != b.Order.has_value())
+        return a.Order.has_value();
+    if (a.Order && *a.Order != *b.Order)
+        return *a.Order < *b.Order;
+    if (const int byName = NameOrder::Compare(a.Name.toUtf8(), b.Name.toUtf8()))
+        return byName < 0;
+    return a.Name != b.Name ? a.Name < b.Name : a.Url < b.Url;
+}
+
 // Lists new on the server, taken by name.
 class NewOnServer {
 public:
@@ -378,10 +391,7 @@ public:
         for (int s = 0; s < server.size(); ++s)
             if (!known[s])
                 FOrder.push_back(s);
-        std::sort(FOrder.begin(), FOrder.end(), [&](int a, int b) {
-            return server[a].Name != server[b].Name ? server[a].Name < server[b].Name
-                                                    : server[a].Url < server[b].Url;
-        });
+        std::sort(FOrder.begin(), FOrder.end(), [&](int a, int b) { return NewListLess(server[a], server[b]); });
         for (const int s : FOrder)
             FByName[server[s].Name].push_back(s);
         FTaken.assign(server.size(), 0);

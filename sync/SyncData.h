@@ -42,7 +42,8 @@ struct RemoteList {
     QString SyncToken;
     QString CTag;
     QList<RemoteTask> Tasks; // open and closed, in no particular order
-    QString ETag; // the collection's own, when the server gives one
+    // Its place among the lists (calendar-order), when a client set one.
+    std::optional<qint64> Order;
 };
 
 // A task as both sides held it after the last sync.
@@ -107,6 +108,9 @@ struct SyncState {
     QHash<QString, QString> RefusedUids;
     // the lists the account may not write (403): they are synced down only.
     QSet<QString> ReadOnly;
+    // Set by the window for each sync: it shows the lists sorted by name,
+    // so their order there is not one to give the other devices.
+    bool WindowSorted = false;
     friend bool operator==(const SyncState &, const SyncState &) = default;
 };
 

@@ -3,6 +3,7 @@
 #include "CalDavClient.h"
 #include "ICalTask.h"
 #include "Merge.h"
+#include "SortOrder.h"
 #include "TaskText.h"
 
 #include <QCoreApplication>
@@ -77,7 +78,9 @@ private:
     bool SameAccount() const {
         return !FState.HomeUrl.isEmpty() && FState.Server == FAccount.Server && FState.User == FAccount.User;
     }
+    ChangeMarks MarksToAsk() const;
     void ReadServer();
+    void PlaceLists(const QList<PlannedList> &Planned);
     RemoteList ReadCollection(const DavCollection &Collection, const SyncedList *Base);
     static RemoteList AsBefore(const DavCollection &Collection, const SyncedList &Base);
     void Note(const QString &Text);
@@ -86,7 +89,7 @@ private:
     QString NameOf(const QString &Url) const;
     QString NewUid(const SyncedTask &Task, const QString &List, QString &Key);
     bool LooksEmptied() const;
-    SyncedList WriteList(const PlannedList &Planned);
+    SyncedList WriteList(const PlannedList &Planned, std::optional<qint64> Order);
     void WriteLists(const QList<PlannedList> &Planned, QList<SyncedList> &Lists);
     SyncedTask WriteTask(const PlannedTask &Planned, const SyncedList &List, bool NewList);
     bool Complete(const SyncedTask &Task);
@@ -124,6 +127,10 @@ private:
     int FSending = 0; // of which this many so far
     int FTasksSent = 0;
     int FListsSent = 0;
+    // Each planned list's place among the lists for the other devices
+    // (calendar-order), by its index in the plan: a new list's to make it
+    // with, an existing one's only where it is to be written.
+    QHash<int, qint64> FPlaces;
 };
 
 void SyncRun::Report(Progress::Stage What, int Done, int Total) const {
@@ -222,14 +229,30 @@ const SyncedList *SyncRun::BaseList(const QString &Url) const {
     return nullptr;
 }
 
+// The last sync tells what this server marks its collections' changes with:
+// a sync token where it has sync-collection, else a CTag. Before that, or
+// with lists of both kinds, both are asked.
+ChangeMarks SyncRun::MarksToAsk() const {
+    bool Tokens = false, CTags = false;
+    if (SameAccount())
+        for (const SyncedList &List : FState.Lists) {
+            Tokens = Tokens || !List.SyncToken.isEmpty();
+            CTags = CTags || (List.SyncToken.isEmpty() && !List.CTag.isEmpty());
+        }
+    if (Tokens != CTags)
+        return Tokens ? ChangeMarks::SyncToken : ChangeMarks::CTag;
+    return ChangeMarks::Both;
+}
+
 void SyncRun::ReadServer() {
     QList<DavCollection> Collections;
+    const ChangeMarks Marks = MarksToAsk();
     if (SameAccount()) {
         // Known home: one request when nothing changed. A home that moved
         // is looked for again.
         try {
             FHome = FState.HomeUrl;
-            Collections = FClient.Collections(FHome);
+            Collections = FClient.Collections(FHome, Marks);
         } catch (const DavError &Error) {
             if (Error.Status() != 404)
                 throw;
@@ -238,7 +261,7 @@ void SyncRun::ReadServer() {
     }
     if (FHome.isEmpty()) {
         FHome = FClient.FindHome();
-        Collections = FClient.Collections(FHome);
+        Collections = FClient.Collections(FHome, Marks);
     }
     // Another server, user or home than the state's: nothing missing there
     // was deleted there.
@@ -282,7 +305,7 @@ RemoteList SyncRun::ReadCollection(const DavCollection &Collection, const Synced
     List.Name = Collection.Name;
     List.SyncToken = Collection.SyncToken;
     List.CTag = Collection.CTag;
-    List.ETag = Collection.ETag;
+    List.Order = Collection.Order;
     const bool Unchanged = Base && (Collection.SyncToken.isEmpty()
                                         ? !Collection.CTag.isEmpty() && Collection.CTag == Base->CTag
                                         : Collection.SyncToken == Base->SyncToken);
@@ -374,7 +397,7 @@ RemoteList SyncRun::AsBefore(const DavCollection &Collection, const SyncedList &
     List.Name = Collection.Name;
     List.SyncToken = Base.SyncToken;
     List.CTag = Base.CTag;
-    List.ETag = Collection.ETag;
+    List.Order = Collection.Order;
     for (const SyncedTask &Task : Base.Tasks)
         List.Tasks << AsRemote(Task);
     return List;
@@ -517,11 +540,11 @@ SyncedTask SyncRun::WriteTask(const PlannedTask &Planned, const SyncedList &List
     return Task;
 }
 
-SyncedList SyncRun::WriteList(const PlannedList &Planned) {
+SyncedList SyncRun::WriteList(const PlannedList &Planned, std::optional<qint64> Order) {
     SyncedList List = Planned.List;
     const bool NewList = List.Url.isEmpty() || !FCollections.contains(List.Url);
     if (NewList) {
-        List.Url = FClient.MakeTaskList(FHome, ServerName(List));
+        List.Url = FClient.MakeTaskList(FHome, ServerName(List), Order);
         List.SyncToken.clear();
         List.CTag.clear();
         FWritten.insert(List.Url);
@@ -538,6 +561,10 @@ SyncedList SyncRun::WriteList(const PlannedList &Planned) {
             FWritten.insert(List.Url);
             ++FListsSent;
         }
+        // Some servers count a property among a collection's changes.
+        if (Order && !FReadOnly.contains(List.Url) && !FUnread.contains(List.Url) &&
+            FClient.SetOrder(List.Url, *Order))
+            FWritten.insert(List.Url);
     }
     List.Tasks.clear();
     for (const PlannedTask &Task : Planned.Tasks) {
@@ -584,16 +611,27 @@ bool SyncRun::Complete(const SyncedTask &Task) {
 // for a collection gets its tasks completed instead, each only if unchanged,
 // and keeps the collection.
 void SyncRun::DeleteList(const SyncedList &List) {
-    QString ETag;
+    const RemoteList *Read = nullptr;
     for (const RemoteList &Remote : std::as_const(FServer))
         if (Remote.Url == List.Url)
-            ETag = Remote.ETag;
-    if (!ETag.isEmpty()) {
-        if (FClient.DeleteCollection(List.Url, ETag))
-            ++FListsSent;
-        else
+            Read = &Remote;
+    // The listing of the home leaves out the collections' ETags, which cost
+    // some servers a pass over every task: asked here, with the mark that
+    // tells whether the list is still the one this run read.
+    if (Read && (!Read->SyncToken.isEmpty() || !Read->CTag.isEmpty())) {
+        const DavCollection Now = FClient.CollectionNow(List.Url);
+        const bool Same = !Read->SyncToken.isEmpty() ? Now.SyncToken == Read->SyncToken : Now.CTag == Read->CTag;
+        if (!Same) {
             FConflict = true; // changed meanwhile: the next sync brings it back
-        return;
+            return;
+        }
+        if (!Now.ETag.isEmpty()) {
+            if (FClient.DeleteCollection(List.Url, Now.ETag))
+                ++FListsSent;
+            else
+                FConflict = true;
+            return;
+        }
     }
     for (const SyncedTask &Task : List.Tasks)
         Complete(Task);
@@ -633,13 +671,55 @@ void SyncRun::Settle(SyncedList &List) {
     List.SyncToken = Changes.SyncToken;
 }
 
+// The lists' places for the other devices, so that a new device shows them
+// in this window's order. A list made here gets its place; the others are
+// placed again only when the window's order of the lists the last sync knew
+// changed (or on this device's first sync), and then only where the place
+// they hold is out of order, so that another device's new order is not
+// undone by one that merely kept its own. A window sorted by name gives
+// no order.
+void SyncRun::PlaceLists(const QList<PlannedList> &Planned) {
+    if (FState.WindowSorted)
+        return;
+    QHash<QString, std::optional<qint64>> Held;
+    for (const RemoteList &Remote : std::as_const(FServer))
+        Held.insert(Remote.Url, Remote.Order);
+    QList<std::optional<qint64>> Existing;
+    QStringList Known; // the lists of the last sync, in the plan's order
+    QSet<QString> Before, InPlan;
+    if (SameAccount())
+        for (const SyncedList &List : FState.Lists)
+            Before.insert(List.Url);
+    for (const PlannedList &List : Planned) {
+        Existing << Held.value(List.List.Url);
+        if (Before.contains(List.List.Url)) {
+            Known << List.List.Url;
+            InPlan.insert(List.List.Url);
+        }
+    }
+    QStringList WasKnown;
+    if (SameAccount())
+        for (const SyncedList &List : FState.Lists)
+            if (InPlan.contains(List.Url))
+                WasKnown << List.Url;
+    const bool Reordered = Before.isEmpty() || Known != WasKnown;
+    const QList<qint64> Places = AssignSortOrders(Existing);
+    for (int I = 0; I < Planned.size(); ++I) {
+        const bool New = !Held.contains(Planned[I].List.Url);
+        if (New || (Reordered && Existing[I] != Places[I]))
+            FPlaces.insert(I, Places[I]);
+    }
+}
+
 // Each list written on its own: the server's error about one list (a write
 // it refuses) is told naming that list, which stays as the last sync left
 // it, and the other lists go on. A lost connection ends the whole run.
 void SyncRun::WriteLists(const QList<PlannedList> &Planned, QList<SyncedList> &Lists) {
-    for (const PlannedList &List : Planned) {
+    for (int I = 0; I < Planned.size(); ++I) {
+        const PlannedList &List = Planned[I];
         try {
-            Lists << WriteList(List);
+            const auto Place = FPlaces.constFind(I);
+            Lists << WriteList(List, Place == FPlaces.cend() ? std::nullopt : std::optional<qint64>(*Place));
         } catch (const DavError &Error) {
             if (Error.Status() == 0)
                 throw;
@@ -670,6 +750,7 @@ Result SyncRun::Run(const QList<LocalList> &Window) {
     if (FToSend > 0)
         Report(Progress::Sending, 0, FToSend);
     QList<SyncedList> Lists;
+    PlaceLists(Plan.Lists);
     WriteLists(Plan.Lists, Lists);
     for (const SyncedTask &Task : Plan.Complete) {
         if (Complete(Task))
@@ -761,7 +842,7 @@ Probe TestAccount(const Account &Account, const std::atomic<bool> *Cancel) {
     }
     CalDavClient Client(Account, Cancel);
     try {
-        for (const DavCollection &Collection : Client.Collections(Client.FindHome()))
+        for (const DavCollection &Collection : Client.Collections(Client.FindHome(), ChangeMarks::None))
             Out.TaskLists += Collection.Tasks ? 1 : 0;
         Out.Ok = true;
     } catch (const Exception &Error) {

@@ -31,6 +31,10 @@ TestServer::~TestServer() {
     Stop();
 }
 
+QStringList TestServer::Names() {
+    return {QStringLiteral("radicale"), QStringLiteral("xandikos")};
+}
+
 TestServer::Kind TestServer::KindOf(const QString &Name) {
     return Name == u"xandikos" ? Xandikos : Radicale;
 }

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -17,6 +18,9 @@ public:
     explicit TestServer(Kind Kind);
     ~TestServer();
 
+    // Each kind's name, in the order the tables of tests and the benchmark
+    // go through them, and the kind of a name.
+    static QStringList Names();
     static Kind KindOf(const QString &Name);
 
     // Empty on success, else what went wrong.
@@ -40,6 +44,9 @@ public:
     qint64 ProcessId() const { return FProcess ? FProcess->processId() : 0; }
     // Radicale checks passwords; Xandikos has no authentication at all.
     bool ChecksPasswords() const { return FKind == Radicale; }
+    // Whether it keeps a list's calendar-order: Radicale does; Xandikos
+    // answers that it set it, and drops it.
+    bool KeepsListOrder() const { return FKind == Radicale; }
     QString User() const { return QStringLiteral("user"); }
     QString Password() const { return QStringLiteral("pass word:1"); }
 

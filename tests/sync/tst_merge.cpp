@@ -120,6 +120,10 @@ RemoteList Named(RemoteList list, const QString &name) {
     list.Name = name;
     return list;
 }
+RemoteList Placed(RemoteList list, qint64 order) {
+    list.Order = order;
+    return list;
+}
 RemoteList NewOnServer(const QString &url, const QString &name, const QStringList &texts) {
     RemoteList list{url, name, {}, {}, {}, {}};
     for (int i = 0; i < texts.size(); ++i)
@@ -734,6 +738,20 @@ void TestMerge::planSync_data() {
                   NewOnServer(QStringLiteral("/new/"), QStringLiteral("New"), {"p", "r"})}
         << true << Window{Shown(Home), work1, Local("New", {"p", "q", "r"})} << Texts{} << 1 << 0
         << 0;
+    // A new device: the lists in the places other devices gave them, else
+    // by name as the list pane sorts names (not by character codes).
+    const RemoteList groceries = NewOnServer(QStringLiteral("/g/"), QStringLiteral("Groceries"), {"milk"});
+    const RemoteList books = NewOnServer(QStringLiteral("/b/"), QStringLiteral("books to read"), {"dune"});
+    const RemoteList doctors = NewOnServer(QStringLiteral("/a/"), QStringLiteral("ärzte & Termine"), {"x"});
+    QTest::newRow("lists from the server, in their places")
+        << Base{} << Window{} << Server{Placed(doctors, 3072), Placed(groceries, 2048), Placed(books, 1024)}
+        << true
+        << Window{Local("books to read", {"dune"}), Local("Groceries", {"milk"}), Local("ärzte & Termine", {"x"})}
+        << Texts{} << 0 << 0 << 0;
+    QTest::newRow("lists from the server without places, by name, after those with one")
+        << Base{} << Window{} << Server{groceries, Placed(books, 5), doctors} << true
+        << Window{Local("books to read", {"dune"}), Local("ärzte & Termine", {"x"}), Local("Groceries", {"milk"})}
+        << Texts{} << 0 << 0 << 0;
     QTest::newRow("lists of the same name stay apart")
         << Base{Home} << Window{Shown(Home), Local("Home", {"z"})} << Server{home} << true
         << Window{Shown(Home), Local("Home", {"z"})} << Texts{} << 1 << 0 << 0;

@@ -116,7 +116,7 @@ private slots:
     void lostIsNotDeleted();
     void renamedThereDeletedHere_data() { Servers(); }
     void renamedThereDeletedHere();
-    void deletionKeepsWhatOthersAdd_data() { Servers(); }
+    void deletionKeepsWhatOthersAdd_data();
     void deletionKeepsWhatOthersAdd();
     void undoAfterSyncReopens_data() { Servers(); }
     void undoAfterSyncReopens();
@@ -148,6 +148,8 @@ private slots:
     void changeKeepsTheServersLines();
     void todomanReadsARename_data();
     void todomanReadsARename();
+    void listOrderOnANewDevice_data() { Servers(); }
+    void listOrderOnANewDevice();
 
 private:
     static QStringList ServerNames();
@@ -170,8 +172,7 @@ private:
 // server is its own ctest test, so they run side by side), or all of them.
 QStringList tst_SyncServers::ServerNames() {
     const QString Chosen = qEnvironmentVariable("PLENWICK_SYNC_SERVER");
-    const QStringList All = {QStringLiteral("radicale"), QStringLiteral("xandikos")};
-    return Chosen.isEmpty() ? All : QStringList{Chosen};
+    return Chosen.isEmpty() ? TestServer::Names() : QStringList{Chosen};
 }
 
 bool tst_SyncServers::Runs(const QString &Server) {
@@ -501,23 +502,36 @@ void tst_SyncServers::renamedThereDeletedHere() {
     QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"}), List("Office", {"c"})}));
 }
 
-// The phone adds a task to a list right before the DELETE of that list
-// goes out: the list stays on the server with the new task, and comes back.
+void tst_SyncServers::deletionKeepsWhatOthersAdd_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("requests");
+    for (const QString &Server : ServerNames()) {
+        // Request 1 lists the home; the list is unchanged, so request 2 asks
+        // for its ETag, and request 3 is the DELETE, and the last one.
+        QTest::addRow("%s, before its ETag is read", qPrintable(Server)) << Server << 2 << 2;
+        QTest::addRow("%s, before the DELETE", qPrintable(Server)) << Server << 3 << 3;
+    }
+}
+
+// The phone adds a task to a list right before the sync reads the list's
+// ETag, or right before the DELETE of that list goes out: the list stays on
+// the server with the new task, and comes back.
 void tst_SyncServers::deletionKeepsWhatOthersAdd() {
+    QFETCH(int, before);
+    QFETCH(int, requests);
     Device D;
     QString Error = FirstSync(D, {List("Home", {"a"}), List("Old", {"o"})});
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
     DeleteList(D, 1);
     QString PhoneError;
-    // Request 1 lists the home; the list is unchanged, so request 2 is the
-    // DELETE, and the last one.
     const Result Out = Run(D, [&](int Number) {
-        if (Number == 2)
+        if (Number == before)
             PhoneError = Phone({"add", "Old", "added meanwhile"});
     });
     QVERIFY2(PhoneError.isEmpty(), qPrintable(PhoneError));
     QVERIFY2(Out.Ok, qPrintable(Out.Error));
-    QCOMPARE(Out.Requests, 2);
+    QCOMPARE(Out.Requests, requests);
     QVERIFY(Out.RunAgain);
     D.Window = Out.Window;
     D.State = Out.State;
@@ -1068,6 +1082,42 @@ void tst_SyncServers::todomanReadsARename() {
     QCOMPARE(Todos.size(), 1);
     QCOMPARE(Todos[0][u"summary"].toString(), QStringLiteral("plant red roses"));
     QCOMPARE(Todos[0][u"priority"].toInt(), 2);
+}
+
+// A second computer set up with the same account shows the lists in the
+// first one's order, and in its new order after a move there; lists no
+// device placed (made on the phone) come after, by name. On a server that
+// drops the order, a new device shows them all by name.
+void tst_SyncServers::listOrderOnANewDevice() {
+    QVERIFY2(Phone({"make-list", "Zebra"}).isEmpty(), "");
+    QVERIFY2(Phone({"make-list", "apples"}).isEmpty(), "");
+    Device First;
+    QString Error = FirstSync(First, {List("books to read", {"dune"}), List("Groceries", {"milk"}),
+                                      List("ärzte & Termine", {"dentist"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    const auto Names = [](const Device &D) {
+        QStringList Result;
+        for (const LocalList &List : D.Window)
+            Result << QString::fromUtf8(List.Name);
+        return Result;
+    };
+    // The phone's lists come to the first device after its own, by name.
+    const QStringList Order = {"books to read", "Groceries", "ärzte & Termine", "apples", "Zebra"};
+    QCOMPARE(Names(First), Order);
+
+    const QStringList ByName = {"apples", "ärzte & Termine", "books to read", "Groceries", "Zebra"};
+    const bool Kept = FServer->KeepsListOrder();
+
+    Device Second;
+    QVERIFY2((Error = FirstSync(Second, {})).isEmpty(), qPrintable(Error));
+    QCOMPARE(Names(Second), Kept ? Order : ByName);
+
+    First.Window.move(2, 0);
+    QVERIFY2((Error = Sync(First)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Converged(First)).isEmpty(), qPrintable(Error));
+    Device Third;
+    QVERIFY2((Error = FirstSync(Third, {})).isEmpty(), qPrintable(Error));
+    QCOMPARE(Names(Third), Kept ? Names(First) : ByName);
 }
 
 QTEST_GUILESS_MAIN(tst_SyncServers)

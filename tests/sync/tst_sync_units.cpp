@@ -12,6 +12,8 @@
 #include <QThreadPool>
 #include <QXmlStreamReader>
 
+#include <memory>
+
 using namespace Sync;
 
 class tst_SyncUnits : public QObject {
@@ -28,6 +30,7 @@ private slots:
     void canonicalPaths_data();
     void canonicalPaths();
     void collectionListedTwice();
+    void orderRefusedListStillMade();
     void readTask_data();
     void readTask();
     void answersWithForbiddenCharacters_data();
@@ -453,6 +456,70 @@ void tst_SyncUnits::changesOnlyItsOwnLines() {
             QVERIFY2(After.contains(Wanted), Wanted);
     }
     QVERIFY_THROWS_EXCEPTION(Exception, CompleteTask("not a calendar", Now));
+}
+
+// A server that refuses calendar-order (a property it does not know, or
+// keeps none it does not know): the list is made without it, and nothing
+// asks for it again.
+void tst_SyncUnits::orderRefusedListStillMade() {
+    QTcpServer Server;
+    QVERIFY(Server.listen(QHostAddress::LocalHost, 0));
+    QStringList Asked; // each request's verb, "+order" when it carried one
+    QObject::connect(&Server, &QTcpServer::newConnection, [&] {
+        QTcpSocket *Socket = Server.nextPendingConnection();
+        auto Buffer = std::make_shared<QByteArray>();
+        QObject::connect(Socket, &QTcpSocket::readyRead, Socket, [Socket, Buffer, &Asked] {
+            *Buffer += Socket->readAll();
+            const qsizetype End = Buffer->indexOf("\r\n\r\n");
+            if (End < 0)
+                return;
+            const QByteArray Head = Buffer->left(End).toLower();
+            const qsizetype At = Head.indexOf("content-length:");
+            const qsizetype Length = At < 0 ? 0 : Head.mid(At + 15, Head.indexOf("\r\n", At) - At - 15).trimmed().toLongLong();
+            if (Buffer->size() < End + 4 + Length)
+                return;
+            const QByteArray Verb = Buffer->left(Buffer->indexOf(' '));
+            const bool Order = Buffer->contains("calendar-order");
+            Buffer->clear();
+            Asked << QString::fromLatin1(Verb) + (Order ? QStringLiteral("+order") : QString());
+            if (Verb == "MKCALENDAR" && Order) {
+                Socket->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+            } else if (Verb == "MKCALENDAR") {
+                Socket->write("HTTP/1.1 201 Created\r\nContent-Length: 0\r\n\r\n");
+            } else {
+                const QByteArray Body =
+                    "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\" xmlns:a=\"http://apple.com/ns/ical/\">"
+                    "<d:response><d:href>/home/l/</d:href><d:propstat><d:prop><a:calendar-order/></d:prop>"
+                    "<d:status>HTTP/1.1 403 Forbidden</d:status></d:propstat></d:response></d:multistatus>";
+                Socket->write("HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nContent-Length: " +
+                              QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
+            }
+        });
+    });
+    std::atomic<bool> Done = false;
+    QString First, Second;
+    bool Kept = true;
+    QThreadPool Pool;
+    Pool.start([&] {
+        const Account Account{QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(Server.serverPort())), "u", "p"};
+        try {
+            // A reorder refused, then a new list: made without asking again.
+            CalDavClient Reordering(Account, nullptr);
+            Kept = Reordering.SetOrder(QStringLiteral("/home/l/"), 2048);
+            First = Reordering.MakeTaskList(QStringLiteral("/home/"), QStringLiteral("L"), 3072);
+            // A new list refused with its order: made again without.
+            CalDavClient Making(Account, nullptr);
+            Second = Making.MakeTaskList(QStringLiteral("/home/"), QStringLiteral("M"), 1024);
+        } catch (const Exception &Error) {
+            qWarning("%s", qPrintable(Error.Message()));
+        }
+        Done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(Done, 60000);
+    QVERIFY(!Kept);
+    QVERIFY(First.startsWith(u"/home/"));
+    QVERIFY(Second.startsWith(u"/home/"));
+    QCOMPARE(Asked, (QStringList{"PROPPATCH+order", "MKCALENDAR", "MKCALENDAR+order", "MKCALENDAR"}));
 }
 
 QTEST_GUILESS_MAIN(tst_SyncUnits)
