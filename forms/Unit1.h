@@ -24,6 +24,7 @@
 
 class QThreadPool;
 class QTimer;
+struct TSyncModule;
 
 // The main window: the list pane above, the splitter, the task pane below,
 // the menu bar and the context menus. Each user action is one handler.
@@ -130,8 +131,8 @@ public:
     // an account set up none of it runs.
     void Synchronise1Click(TObject *Sender);
     // What runs a sync, the dialog's "Test" and the password prompt at start
-    // when the secret store has none: the real ones by default. Tests put
-    // stand-ins here before the window loads.
+    // when the secret store has none: empty for the sync's library's own
+    // (SyncLibrary.h). Tests put stand-ins here before the window loads.
     static TSyncScheduler::Runner SyncRunner;
     static TSyncDialog::Tester AccountTester;
     static std::function<std::optional<QString>(const QString &Why)> AskPassword;
@@ -232,6 +233,7 @@ private:
     void CreateTray();
     void CreateUndo();
     void CreateSync();
+    bool LoadSyncLibrary();
     void LoadSync();
     void SetUpSync(const Sync::Account &Account);
     void StartSync(const QString &Password);
@@ -281,6 +283,10 @@ private:
     // One thread that writes background saves, one at a time and in order.
     QThreadPool *FSaver = nullptr;
 
+    // The sync's library, loaded when an account needs it, and why it could
+    // not be.
+    const TSyncModule *FSyncModule = nullptr;
+    QString FSyncLibraryError;
     // The sync: its scheduler (none without an account), what it remembers
     // and the password, which is kept in memory only.
     TSyncScheduler *FSync = nullptr;

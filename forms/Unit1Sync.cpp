@@ -1,11 +1,13 @@
 // The main window's side of the two-way sync with a CalDAV server: File >
 // "Synchronise…", when to sync, and taking a sync's result into the panes.
 // Without an account set up none of it runs: no state file is made, no
-// thread started, the secret store never asked.
+// thread started, the secret store never asked, and the sync's library
+// (the engine, the network and the secret store) never loaded.
 
 #include "Dialogs.h"
 #include "Merge.h"
-#include "SyncPassword.h"
+#include "SyncLibrary.h"
+#include "SyncModule.h"
 #include "SyncStateFile.h"
 #include "TApplication.h"
 #include "Unit1.h"
@@ -48,23 +50,22 @@ QString NoStoreNote() {
 constexpr int RepeatedConflicts = 3;
 } // namespace
 
-TSyncScheduler::Runner TForm1::SyncRunner = [](const Sync::Account &Account,
-                                               const Sync::SyncState &State,
-                                               const QList<Sync::LocalList> &Window,
-                                               const std::atomic<bool> *Cancel,
-                                               const Sync::ProgressReport &Report) {
-    return Sync::SyncOnce(Account, State, Window, Cancel, {}, Report);
-};
-TSyncDialog::Tester TForm1::AccountTester = [](const Sync::Account &Account,
-                                               const std::atomic<bool> *Cancel) {
-    return Sync::TestAccount(Account, Cancel);
-};
+TSyncScheduler::Runner TForm1::SyncRunner;
+TSyncDialog::Tester TForm1::AccountTester;
 std::function<std::optional<QString>(const QString &)> TForm1::AskPassword = PromptForPassword;
 
 void TForm1::CreateSync() {
     FSyncApplyTimer = new QTimer(this);
     FSyncApplyTimer->setInterval(250);
     connect(FSyncApplyTimer, &QTimer::timeout, this, [this] { ApplyPendingSync(); });
+}
+
+// Loads the sync's library the first time it is needed. False, with
+// FSyncLibraryError saying why, when it cannot be loaded.
+bool TForm1::LoadSyncLibrary() {
+    if (!FSyncModule)
+        FSyncModule = SyncLibrary::Load(&FSyncLibraryError);
+    return FSyncModule != nullptr;
 }
 
 QString TForm1::SyncPasswordKey() const {
@@ -90,8 +91,14 @@ void TForm1::LoadSync() {
     }
     if (FSyncState.Server.isEmpty() || FSyncState.User.isEmpty())
         return;
+    if (!LoadSyncLibrary()) {
+        FSyncState.LastError = FSyncLibraryError;
+        SyncStatusChanged();
+        ShowSyncMessage(FSyncLibraryError);
+        return;
+    }
     SyncStatusChanged();
-    SyncPassword::Read(this, SyncPasswordKey(), [this](const SyncPassword::Answer &Answer) {
+    FSyncModule->ReadPassword(this, SyncPasswordKey(), [this](const SyncPassword::Answer &Answer) {
         if (Answer.What == SyncPassword::Outcome::Done) {
             StartSync(Answer.Password);
             return;
@@ -113,7 +120,7 @@ void TForm1::LoadSync() {
 void TForm1::StartSync(const QString &Password) {
     FSyncPassword = Password;
     if (!FSync) {
-        FSync = new TSyncScheduler(SyncRunner, this);
+        FSync = new TSyncScheduler(SyncRunner ? SyncRunner : FSyncModule->Run, this);
         FSync->OnStart = [this] { return SyncJob(); };
         FSync->OnFinished = [this](const TSyncScheduler::Job &Job, const Sync::Result &Result) {
             SyncFinished(Job, Result);
@@ -396,6 +403,11 @@ TSyncDialog::Status TForm1::SyncStatus() const {
     status.LastSync = FSyncChanges ? FSyncEnded : FSyncState.LastSync;
     status.LastError = FSyncState.LastError;
     status.PasswordNote = SyncPasswordNote();
+    // The sync's library could not be loaded: the dialog says why.
+    if (!FSyncModule && !FSyncLibraryError.isEmpty())
+        status.PasswordNote = status.PasswordNote.isEmpty()
+                                  ? FSyncLibraryError
+                                  : status.PasswordNote + QLatin1Char('\n') + FSyncLibraryError;
     status.LastChanges = FSyncChanges;
     status.Running = FSyncProgress;
     status.CanSyncNow = FSync && !FSyncPassword.isEmpty() && !FSyncProgress && !FSyncPending;
@@ -446,7 +458,17 @@ void TForm1::SyncNow() {
 void TForm1::Synchronise1Click(TObject *) {
     if (!FStoreLoaded)
         return;
-    TSyncDialog dialog(AccountTester, DialogOwner());
+    // Without its library the dialog still opens, says why nothing can
+    // sync, and can stop synchronising.
+    const bool loaded = LoadSyncLibrary();
+    TSyncDialog::Tester test = AccountTester;
+    if (!test && loaded)
+        test = FSyncModule->Test;
+    else if (!test)
+        test = [why = FSyncLibraryError](const Sync::Account &, const std::atomic<bool> *) {
+            return Sync::Probe{false, why, 0};
+        };
+    TSyncDialog dialog(test, DialogOwner());
     dialog.SetAccount({FSyncState.Server, FSyncState.User, FSyncPassword});
     dialog.SetStatus(SyncStatus());
     connect(&dialog, &TSyncDialog::SyncNowRequested, this, [this] { SyncNow(); });
@@ -455,6 +477,8 @@ void TForm1::Synchronise1Click(TObject *) {
     FSyncDialog = nullptr;
     if (result == TSyncDialog::Stopped)
         ForgetSync();
+    else if (result == QDialog::Accepted && !loaded)
+        ShowSyncMessage(FSyncLibraryError);
     else if (result == QDialog::Accepted)
         SetUpSync(dialog.Account());
 }
@@ -468,7 +492,7 @@ void TForm1::SetUpSync(const Sync::Account &Account) {
         // nothing about the new server.
         StopSync();
         if (!FSyncState.User.isEmpty())
-            SyncPassword::Remove(this, SyncPasswordKey(), [](const SyncPassword::Answer &) {});
+            FSyncModule->RemovePassword(this, SyncPasswordKey(), [](const SyncPassword::Answer &) {});
         FSyncState = {};
         FSyncChanges.reset();
         FSyncState.Server = Account.Server;
@@ -485,7 +509,7 @@ void TForm1::SetUpSync(const Sync::Account &Account) {
             return;
         }
     }
-    SyncPassword::Write(this, SyncPasswordKey(), Account.Password,
+    FSyncModule->WritePassword(this, SyncPasswordKey(), Account.Password,
                         [this](const SyncPassword::Answer &Answer) {
                             FNoSecretStore = Answer.What == SyncPassword::Outcome::NoStore;
                             if (FNoSecretStore)
@@ -522,8 +546,12 @@ void TForm1::ForgetSync() {
     } catch (const std::exception &e) {
         ShowSyncMessage(QString::fromUtf8(e.what()));
     }
-    if (!FSyncState.User.isEmpty())
-        SyncPassword::Remove(this, SyncPasswordKey(), [](const SyncPassword::Answer &) {});
+    // Without the library the secret store cannot be reached: the person is
+    // told why, and the password stays there.
+    if (!FSyncState.User.isEmpty() && LoadSyncLibrary())
+        FSyncModule->RemovePassword(this, SyncPasswordKey(), [](const SyncPassword::Answer &) {});
+    else if (!FSyncState.User.isEmpty())
+        ShowSyncMessage(FSyncLibraryError);
     FSyncState = {};
     FSyncChanges.reset();
     FSyncPassword.clear();

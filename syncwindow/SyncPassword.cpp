@@ -44,10 +44,6 @@ void Start(Job *job, QObject *Context, Done Then, Read read) {
 }
 } // namespace
 
-QString Key(const QString &User, const QString &Server) {
-    return User + QLatin1Char('@') + Server;
-}
-
 void Read(QObject *Context, const QString &Key, Done Then) {
     auto *job = new QKeychain::ReadPasswordJob(Service);
     job->setKey(Key);

@@ -28,7 +28,9 @@ using Done = std::function<void(const Answer &)>;
 
 // The key of one account: user and server, so that two accounts never
 // share a password.
-QString Key(const QString &User, const QString &Server);
+inline QString Key(const QString &User, const QString &Server) {
+    return User + QLatin1Char('@') + Server;
+}
 
 void Read(QObject *Context, const QString &Key, Done Then);
 void Write(QObject *Context, const QString &Key, const QString &Password, Done Then);

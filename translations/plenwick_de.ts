@@ -488,6 +488,25 @@ Das Lesen brach bei einem Fehler ab: %1. Die Listen danach wurden nicht importie
     </message>
 </context>
 <context>
+    <name>SyncLibrary</name>
+    <message>
+        <source>Plenwick cannot synchronise: its library %1 could not be loaded.
+
+%2</source>
+        <translation>Plenwick kann nicht synchronisieren: Seine Bibliothek %1 konnte nicht geladen werden.
+
+%2</translation>
+    </message>
+    <message>
+        <source>The file is damaged or not made for this computer.</source>
+        <translation>Die Datei ist beschädigt oder nicht für diesen Computer gemacht.</translation>
+    </message>
+    <message>
+        <source>It belongs to another version of Plenwick.</source>
+        <translation>Sie gehört zu einer anderen Version von Plenwick.</translation>
+    </message>
+</context>
+<context>
     <name>SyncStateFile</name>
     <message>
         <source>The sync&apos;s state in &apos;%1&apos; cannot be read: %2</source>

@@ -488,6 +488,25 @@ La lecture s’est arrêtée sur une erreur&#xa0;: %1. Les listes suivantes n’
     </message>
 </context>
 <context>
+    <name>SyncLibrary</name>
+    <message>
+        <source>Plenwick cannot synchronise: its library %1 could not be loaded.
+
+%2</source>
+        <translation>Plenwick ne peut pas synchroniser : sa bibliothèque %1 n’a pas pu être chargée.
+
+%2</translation>
+    </message>
+    <message>
+        <source>The file is damaged or not made for this computer.</source>
+        <translation>Le fichier est endommagé ou n’est pas fait pour cet ordinateur.</translation>
+    </message>
+    <message>
+        <source>It belongs to another version of Plenwick.</source>
+        <translation>Elle appartient à une autre version de Plenwick.</translation>
+    </message>
+</context>
+<context>
     <name>SyncStateFile</name>
     <message>
         <source>The sync&apos;s state in &apos;%1&apos; cannot be read: %2</source>

@@ -2,8 +2,10 @@
 #include "SyncStateFile.h"
 #include "TestFiles.h"
 
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <mutex>
@@ -18,6 +20,10 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    // These two come first: once loaded, the sync's library stays.
+    void aMissingOrDamagedLibraryIsTold_data();
+    void aMissingOrDamagedLibraryIsTold();
+    void theLibrariesLoadOnlyWithAnAccount();
     void menuItemAboveExitAndReachableByKeyboard();
     void withoutAnAccountNothingRuns();
     void resultTakenIn_data();
@@ -100,6 +106,38 @@ struct AccountSetUp {
     QTemporaryDir home;
 };
 
+// The sync's library and the libraries only it needs.
+const QStringList SyncLibraries = {QStringLiteral("/sync.so"), QStringLiteral("/libical.so"),
+                                   QStringLiteral("/libqt6keychain.so"),
+                                   QStringLiteral("/libsecret-1.so")};
+
+// The libraries of Names that this process has mapped.
+QStringList Mapped(const QStringList &Names) {
+    const QByteArray maps = ReadFile(QStringLiteral("/proc/self/maps"));
+    QStringList mapped;
+    for (const QString &name : Names)
+        if (maps.contains(name.toUtf8()))
+            mapped << name;
+    return mapped;
+}
+
+// Opens File > "Synchronise…" and returns the texts its labels show.
+QString DialogTexts(FormFixture &f) {
+    QString texts;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            texts += label->text() + QLatin1Char('\n');
+        dialog->reject();
+    });
+    poll.start(20);
+    f.form->Synchronise1Click(nullptr);
+    return texts;
+}
+
 // Waits until Count runs have ended and their results were taken in.
 bool SyncsDone(FormFixture &f, int count) {
     return QTest::qWaitFor(
@@ -161,6 +199,56 @@ void TestSyncWindow::cleanup() {
     // The windows of the test are gone by now, and so are their runs.
     delete Stand;
     Stand = nullptr;
+}
+
+void TestSyncWindow::aMissingOrDamagedLibraryIsTold_data() {
+    QTest::addColumn<qsizetype>("size"); // of the real library's start; -1: no file
+    QTest::newRow("missing") << qsizetype(-1);
+    QTest::newRow("cut short") << qsizetype(4096);
+}
+
+// The window goes on without the sync, says why at start and in the
+// dialog, and keeps the account.
+void TestSyncWindow::aMissingOrDamagedLibraryIsTold() {
+    QFETCH(qsizetype, size);
+    const QByteArray real = qgetenv("PLENWICK_SYNC_LIBRARY");
+    QTemporaryDir dir;
+    const QString broken = dir.filePath(QStringLiteral("sync.so"));
+    if (size >= 0) {
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ReadFile(QString::fromUtf8(real)).left(size));
+    }
+    qputenv("PLENWICK_SYNC_LIBRARY", broken.toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("PLENWICK_SYNC_LIBRARY", real); });
+    AccountSetUp account;
+    FormFixture f(account.home.path());
+    QTRY_COMPARE(f.messages.size(), size_t(1));
+    QVERIFY2(f.messages[0].Text.contains(broken), qPrintable(f.messages[0].Text));
+    QVERIFY(!f.form->SyncScheduler());
+    QVERIFY(f.form->TRAY1->ToolTip().startsWith("Plenwick: not synchronised: Plenwick cannot"));
+
+    QVERIFY(DialogTexts(f).contains(broken + QStringLiteral(" could not be loaded")));
+    f.form->Close();
+    QCOMPARE(Sync::ReadState(Sync::StateFilePath()).User, QStringLiteral("me"));
+    QCOMPARE(Mapped(SyncLibraries), QStringList());
+}
+
+// A start without an account maps none of the sync's libraries; one with
+// an account maps them all.
+void TestSyncWindow::theLibrariesLoadOnlyWithAnAccount() {
+    {
+        QTemporaryDir home;
+        FormFixture f(home.path());
+        QVERIFY(f.activations > 0);
+        f.addList(QStringLiteral("A"));
+        f.form->Close();
+        QCOMPARE(Mapped(SyncLibraries), QStringList());
+    }
+    AccountSetUp account;
+    FormFixture f(account.home.path());
+    QVERIFY(QTest::qWaitFor([&] { return f.form->SyncScheduler() != nullptr; }, 10000));
+    QCOMPARE(Mapped(SyncLibraries), SyncLibraries);
 }
 
 void TestSyncWindow::menuItemAboveExitAndReachableByKeyboard() {
