@@ -7,8 +7,9 @@ its own between the requests.
 
 makes LISTS task lists under HOME (MKCALENDAR), puts TASKS tasks of the same
 size as the benchmark's into each (PUT, If-None-Match), then lists the home
-once (PROPFIND, Depth 1). Prints, tab-separated: the milliseconds of all
-the writes, their number, and the milliseconds of the PROPFIND.
+(PROPFIND, Depth 1; the second of two is timed). Prints, tab-separated: the
+milliseconds of all the writes, their number, and the milliseconds of the
+PROPFIND.
 """
 
 import base64
@@ -62,8 +63,13 @@ def main():
     propfind = ('<?xml version="1.0"?><D:propfind xmlns:D="DAV:" '
                 'xmlns:CS="http://calendarserver.org/ns/"><D:prop><D:resourcetype/>'
                 '<D:displayname/><D:sync-token/></D:prop></D:propfind>').encode()
+    # The first listing after the writes makes the servers work out each
+    # list's token afresh, as the sync's own first listing after them does;
+    # the second is the one a sync with nothing changed costs.
+    headers = {"Depth": "1", "Content-Type": "application/xml; charset=utf-8"}
+    send("PROPFIND", home, propfind, headers)
     start = time.perf_counter()
-    send("PROPFIND", home, propfind, {"Depth": "1", "Content-Type": "application/xml; charset=utf-8"})
+    send("PROPFIND", home, propfind, headers)
     listed = time.perf_counter() - start
     print("%.2f\t%d\t%.2f" % (written * 1000, writes, listed * 1000))
 
