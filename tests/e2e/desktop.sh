@@ -29,9 +29,10 @@ launch() {
     }
     win=$(main_window)
 }
-# The shown main window, by the program's PID and title.
+# The shown main window, by the program's PID and title (both: xdotool
+# takes a window that meets either by default, such as the About box).
 main_window() {
-    xdotool search --onlyvisible --pid "$APP_PID" --name '^Plenwick$' 2>/dev/null | head -1 | grep .
+    xdotool search --all --onlyvisible --pid "$APP_PID" --name '^Plenwick$' 2>/dev/null | head -1 | grep .
 }
 follow() { win=$(main_window); }
 quit_app() {
@@ -146,11 +147,11 @@ frame_of() { xwininfo -id "$1" -children | sed -n 's/.*Parent window id: \(0x[0-
 allows() { xprop -id "$win" _NET_WM_ALLOWED_ACTIONS | grep -q "_NET_WM_ACTION_$1"; }
 # The frame's buttons right of the title, on screen, left to right:
 # "left top width height" each. The title bar is what lies above the window.
-title_buttons() {
-    local frame top fx fw c x y w h
-    frame=$(frame_of "$win")
-    top=$(xwininfo -id "$win" | awk '/Absolute upper-left Y/ {print $4}')
-    read -r fx _ fw _ < <(outer_bounds "$win")
+title_buttons() { # [window, the main one by default]
+    local id=${1:-$win} frame top fx fw c x y w h
+    frame=$(frame_of "$id")
+    top=$(xwininfo -id "$id" | awk '/Absolute upper-left Y/ {print $4}')
+    read -r fx _ fw _ < <(outer_bounds "$id")
     for c in $(xwininfo -id "$frame" -tree | grep -o '^ *0x[0-9a-f]*'); do
         xwininfo -id "$c" | grep -q IsViewable || continue
         read -r x y w h < <(window_box "$c")
@@ -164,6 +165,7 @@ title_buttons() {
 # manager offers what it does; a missing minimise button fails.
 click_minimise_button() {
     local letters="" letter minimise n=0 x y w h
+    [ "$desktop" = kwin ] && { click_breeze_minimise; return; }
     case $desktop in
     xfce) allows SHADE && letters=S; letters+=H; minimise=H ;;
     openbox) letters=I; minimise=I ;;
@@ -176,6 +178,16 @@ click_minimise_button() {
     n=$(expr index "$letters" "$minimise")
     read -r x y w h <<<"${buttons[n - 1]}"
     xdotool mousemove "$((x + w / 2))" "$((y + h / 2))" click 1
+}
+# KWin's Breeze draws its title bar's buttons itself, with no window of
+# their own: right to left close, maximise, minimise, at its default size
+# 34 px apart on the title bar's middle line, the close button's centre
+# 20 px in from the frame's right edge.
+click_breeze_minimise() {
+    local l t w top
+    read -r l t w _ < <(outer_bounds "$win")
+    top=$(xprop -id "$win" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g' | awk '{print $3}')
+    xdotool windowactivate --sync "$win" mousemove "$((l + w - 20 - 2 * 34))" "$((t + top / 2))" click 1
 }
 # The window menu from the keyboard or the title bar, and its minimise item
 # by its key.
@@ -203,10 +215,14 @@ window_box() { # id: "left top width height" on the screen
 }
 # Xfce's status tray, the panel's only plugin in a process of its own: the
 # program's item is its only icon.
+# The icon's tooltip, shown while the pointer rests on the icon, is of the
+# same class: it is the one that bypasses the window manager.
 xfce_tray() {
-    local w
+    local w info
     for w in $(xdotool search --class wrapper-2.0); do
-        xwininfo -id "$w" | grep -q IsViewable && { echo "$w"; return 0; }
+        info=$(xwininfo -id "$w") || continue
+        grep -q IsViewable <<<"$info" && grep -q 'Override Redirect State: no' <<<"$info" &&
+            { echo "$w"; return 0; }
     done
     return 1
 }
@@ -222,16 +238,14 @@ openbox)
     tray_icon() { trayer_icon >/dev/null; }
     ;;
 xfce)
-    ways=("Alt+F9" "the title bar's minimise button")
-    means=(alt_f9 click_minimise_button)
+    ways=("Alt+F9" "the title bar's minimise button" "the window menu's Minimize (Alt+Space, N)")
+    means=(alt_f9 click_minimise_button window_menu_minimise)
     source "$(dirname "$0")/sni.sh"
     tray_icon() { sni_item >/dev/null; }
     ;;
 kwin)
-    # The window menu's Minimize minimises the window here too, but the
-    # program's menus then miss clicks: left out until that is understood.
-    ways=()
-    means=()
+    ways=("the title bar's minimise button" "the window menu button's Minimize (a click on the window's icon, N)")
+    means=(click_minimise_button window_menu_minimise)
     tray_icon() { xprop -id "$win" WM_STATE | grep -q 'window state: Iconic'; }
     ;;
 gnome)
@@ -273,6 +287,10 @@ bring_back() {
         ;;
     kwin)
         xdotool windowactivate "$win"
+        # After a minimise from its window menu, KWin drops the next click
+        # that lands in the window again (a bare X client, xev, loses it
+        # too): a person's click on the desktop spends it.
+        until_ok mapped && xdotool mousemove 100 100 click 1
         back_by="its taskbar entry (no panel here: activated as a taskbar does)"
         ;;
     gnome)
@@ -301,6 +319,25 @@ for i in "${!ways[@]}"; do
     check "$back_by: in the same place and size" until_ok bounds_are "$bounds"
     check "$back_by: $entry" until_ok entry_as_expected
 done
+
+# openbox offers to iconify the About box, and iconifies the window it
+# belongs to with it: the box comes straight back, the window goes to the
+# tray, and comes back from there with the box still open over it.
+if [ "$desktop" = openbox ]; then
+    xdotool windowactivate --sync "$win" key --clearmodifiers ctrl+a
+    until_ok about_shown
+    # Its buttons are iconify, maximise and close, left to right.
+    read -r x y w h < <(title_buttons "$(about_id)" | head -1)
+    xdotool mousemove "$((x + w / 2))" "$((y + h / 2))" click 1
+    sleep 1
+    check "About's iconify button: the box comes straight back" until_ok about_shown
+    check "About's iconify button: the window goes to the tray" until_ok eval 'unmapped && tray_icon'
+    bring_back 1
+    check "$back_by brings the window back with About still open" until_ok eval 'mapped && about_shown'
+    check "with About still belonging to it" about_owned
+    close_about
+    check "About closes and the window has the focus back" until_ok eval '! about_shown && active_is_main'
+fi
 
 # The tray menu, as the host asks for it.
 if [ "$desktop" = xfce ] || [ "$desktop" = gnome ]; then
