@@ -207,6 +207,12 @@ window_menu_minimise() {
     xdotool key n
 }
 alt_f9() { xdotool windowactivate --sync "$win" key --clearmodifiers alt+F9; }
+meta_pgdown() { xdotool windowactivate --sync "$win" key --clearmodifiers super+Next; }
+alt_f3_minimise() {
+    xdotool windowactivate --sync "$win" key --clearmodifiers alt+F3
+    sleep 0.7
+    xdotool key n
+}
 super_h() { gnome_input key Super_L h; }
 
 window_box() { # id: "left top width height" on the screen
@@ -244,8 +250,9 @@ xfce)
     tray_icon() { sni_item >/dev/null; }
     ;;
 kwin)
-    ways=("the title bar's minimise button" "the window menu button's Minimize (a click on the window's icon, N)")
-    means=(click_minimise_button window_menu_minimise)
+    ways=("Meta+PgDown" "the title bar's minimise button" "the window menu's Minimize (Alt+F3, N)"
+        "the window menu button's Minimize (a click on the window's icon, N)")
+    means=(meta_pgdown click_minimise_button alt_f3_minimise window_menu_minimise)
     tray_icon() { xprop -id "$win" WM_STATE | grep -q 'window state: Iconic'; }
     ;;
 gnome)

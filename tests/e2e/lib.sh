@@ -222,6 +222,14 @@ session_environment() {
     esac
 }
 
+# KDE's service for global shortcuts, which takes the keys that KWin
+# registers (Meta+PgDown, Alt+F3), started on the session bus before KWin.
+start_kglobalaccel() {
+    kglobalaccel5 >"$E2E_TMP/kglobalaccel.log" 2>&1 &
+    E2E_PIDS+=($!)
+    until_ok bus_has org.kde.kglobalaccel || fail "kglobalaccel did not start"
+}
+
 # One of the desktops that the end-to-end tests run on, on a screen of its
 # own, with its session's variables: openbox, xfce, kwin or gnome. Needs
 # fresh_home first.
@@ -243,6 +251,7 @@ start_desktop() {
     xfce) start_xfce ;;
     kwin)
         start_session_bus
+        start_kglobalaccel
         start_wm kwin_x11 kwin_x11
         ;;
     *) fail "unknown desktop $desktop" ;;
