@@ -29,6 +29,7 @@ TestServer::TestServer(Kind Kind) : FKind(Kind) {}
 
 TestServer::~TestServer() {
     Stop();
+    DropDavical();
 }
 
 QStringList TestServer::Names() {
@@ -36,7 +37,13 @@ QStringList TestServer::Names() {
 }
 
 TestServer::Kind TestServer::KindOf(const QString &Name) {
-    return Name == u"xandikos" ? Xandikos : Radicale;
+    if (Name == u"xandikos")
+        return Xandikos;
+    if (Name == u"sabredav")
+        return Sabre;
+    if (Name == u"davical")
+        return Davical;
+    return Radicale;
 }
 
 QString TestServer::Storage() const {
@@ -44,7 +51,9 @@ QString TestServer::Storage() const {
 }
 
 QUrl TestServer::Url() const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(FPort));
+    // DAViCal answers under its script's name, as where it is installed.
+    const QString Path = FKind == Davical ? QStringLiteral("caldav.php/") : QString();
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(FPort).arg(Path));
 }
 
 QString TestServer::Start() {
@@ -57,34 +66,48 @@ QString TestServer::Start() {
     FProcess = std::make_unique<QProcess>();
     FProcess->setProcessChannelMode(QProcess::MergedChannels);
     FProcess->setStandardOutputFile(FDir.filePath(QStringLiteral("server.log")), QIODevice::Append);
-    if (FKind == Radicale) {
-        const QString Users = FDir.filePath(QStringLiteral("users"));
-        const QString Config = FDir.filePath(QStringLiteral("config"));
-        if (!Write(Users, (User() + u':' + Password() + u'\n').toUtf8()))
-            return QStringLiteral("cannot write the users file");
-        const QString RightsFile = FDir.filePath(QStringLiteral("rights"));
-        if (!FRights.isEmpty() && !Write(RightsFile, FRights.toUtf8()))
-            return QStringLiteral("cannot write the rights file");
-        const QString Rights = FRights.isEmpty() ? QStringLiteral("type = owner_only\n")
-                                                 : QStringLiteral("type = from_file\nfile = %1\n").arg(RightsFile);
-        const QString Text = QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n"
-                                            "[auth]\ntype = htpasswd\nhtpasswd_filename = %2\nhtpasswd_encryption = plain\n"
-                                            "[rights]\n%4"
-                                            "[storage]\nfilesystem_folder = %3\n"
-                                            "[web]\ntype = none\n[logging]\nlevel = warning\n")
-                                 .arg(FPort)
-                                 .arg(Users, Storage(), Rights);
-        if (!Write(Config, Text.toUtf8()))
-            return QStringLiteral("cannot write the configuration");
-        FProcess->start(QStringLiteral(RADICALE_PROGRAM), {QStringLiteral("--config"), Config});
-    } else {
-        FProcess->start(QStringLiteral(XANDIKOS_PROGRAM),
-                        {QStringLiteral("--autocreate"), QStringLiteral("-d"), Storage(), QStringLiteral("-l"),
-                         QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(FPort)});
+    QString Error;
+    switch (FKind) {
+    case Radicale: Error = StartRadicale(); break;
+    case Xandikos: Error = StartXandikos(); break;
+    case Sabre: Error = StartSabre(); break;
+    case Davical: Error = StartDavical(); break;
     }
+    if (!Error.isEmpty())
+        return Error;
     if (!FProcess->waitForStarted())
         return QStringLiteral("the server did not start: %1").arg(FProcess->errorString());
     return WaitForPort();
+}
+
+QString TestServer::StartRadicale() {
+    const QString Users = FDir.filePath(QStringLiteral("users"));
+    const QString Config = FDir.filePath(QStringLiteral("config"));
+    if (!Write(Users, (User() + u':' + Password() + u'\n').toUtf8()))
+        return QStringLiteral("cannot write the users file");
+    const QString RightsFile = FDir.filePath(QStringLiteral("rights"));
+    if (!FRights.isEmpty() && !Write(RightsFile, FRights.toUtf8()))
+        return QStringLiteral("cannot write the rights file");
+    const QString Rights = FRights.isEmpty() ? QStringLiteral("type = owner_only\n")
+                                             : QStringLiteral("type = from_file\nfile = %1\n").arg(RightsFile);
+    const QString Text = QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n"
+                                        "[auth]\ntype = htpasswd\nhtpasswd_filename = %2\nhtpasswd_encryption = plain\n"
+                                        "[rights]\n%4"
+                                        "[storage]\nfilesystem_folder = %3\n"
+                                        "[web]\ntype = none\n[logging]\nlevel = warning\n")
+                             .arg(FPort)
+                             .arg(Users, Storage(), Rights);
+    if (!Write(Config, Text.toUtf8()))
+        return QStringLiteral("cannot write the configuration");
+    FProcess->start(QStringLiteral(RADICALE_PROGRAM), {QStringLiteral("--config"), Config});
+    return {};
+}
+
+QString TestServer::StartXandikos() {
+    FProcess->start(QStringLiteral(XANDIKOS_PROGRAM),
+                    {QStringLiteral("--autocreate"), QStringLiteral("-d"), Storage(), QStringLiteral("-l"),
+                     QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(FPort)});
+    return {};
 }
 
 // Ready when it takes connections; a server that exits first failed.
@@ -129,6 +152,10 @@ void TestServer::Kill() {
 
 QString TestServer::WipeAndRestart() {
     Stop();
+    if (FKind == Davical) {
+        if (QString Error = WipeDavical(); !Error.isEmpty())
+            return Error;
+    }
     QDir(Storage()).removeRecursively();
     return Start();
 }
@@ -147,14 +174,14 @@ QString CopyFolder(const QString &From, const QString &To) {
 
 QString TestServer::Backup() {
     Stop();
-    if (QString Error = CopyFolder(Storage(), FDir.filePath(QStringLiteral("backup"))); !Error.isEmpty())
+    if (QString Error = FKind == Davical ? BackupDavical() : CopyFolder(Storage(), FDir.filePath(QStringLiteral("backup"))); !Error.isEmpty())
         return Error;
     return Start();
 }
 
 QString TestServer::RestoreBackup() {
     Stop();
-    if (QString Error = CopyFolder(FDir.filePath(QStringLiteral("backup")), Storage()); !Error.isEmpty())
+    if (QString Error = FKind == Davical ? RestoreDavical() : CopyFolder(FDir.filePath(QStringLiteral("backup")), Storage()); !Error.isEmpty())
         return Error;
     return Start();
 }

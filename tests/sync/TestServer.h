@@ -13,13 +13,14 @@
 // stopped.
 class TestServer {
 public:
-    enum Kind { Radicale, Xandikos };
+    enum Kind { Radicale, Xandikos, Sabre, Davical };
 
     explicit TestServer(Kind Kind);
     ~TestServer();
 
     // Each kind's name, in the order the tables of tests and the benchmark
-    // go through them, and the kind of a name.
+    // go through them, and the kind of a name. sabre/dav and DAViCal are
+    // started by name only.
     static QStringList Names();
     static Kind KindOf(const QString &Name);
 
@@ -42,8 +43,9 @@ public:
     // Its process id, for a kill from another thread (QProcess is not
     // thread-safe).
     qint64 ProcessId() const { return FProcess ? FProcess->processId() : 0; }
-    // Radicale checks passwords; Xandikos has no authentication at all.
-    bool ChecksPasswords() const { return FKind == Radicale; }
+    // Xandikos has no authentication at all; the others check passwords.
+    static bool ChecksPasswords(Kind Kind) { return Kind != Xandikos; }
+    bool ChecksPasswords() const { return ChecksPasswords(FKind); }
     // Whether it keeps a list's calendar-order: Radicale does; Xandikos
     // answers that it set it, and drops it.
     bool KeepsListOrder() const { return FKind == Radicale; }
@@ -53,10 +55,24 @@ public:
 private:
     QString Storage() const;
     QString WaitForPort();
+    // Each server's own start, in the process made ready by Start().
+    QString StartRadicale();
+    QString StartXandikos();
+    QString StartSabre();
+    QString StartDavical();
+    // DAViCal keeps everything in a database of its own on the tests'
+    // PostgreSQL rather than in the storage folder.
+    QString DavicalDatabase() const;
+    QString CopyDavicalDatabase(const QString &From, const QString &To) const;
+    QString WipeDavical();
+    QString BackupDavical();
+    QString RestoreDavical();
+    void DropDavical();
 
     Kind FKind;
     QTemporaryDir FDir;
     quint16 FPort = 0;
     QString FRights;
     std::unique_ptr<QProcess> FProcess;
+    bool FDavicalMade = false;
 };
