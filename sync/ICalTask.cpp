@@ -50,14 +50,20 @@ const char *XValue(icalcomponent *Todo, const char *Name) {
 }
 
 // The exact copy, when it is there, is whole and still says what SUMMARY
-// says.
+// says, or says it re-encoded as if its UTF-8 were Latin-1: what a server
+// that guesses the charset makes of a text holding U+FFFD (sabre/dav's
+// check under PHP 8.1 and later takes it for Latin-1). No person edits a
+// text into exactly that.
 std::optional<AnsiString> ExactText(icalcomponent *Todo, const QString &Summary) {
     const char *Value = XValue(Todo, ExactTextName);
     if (!Value)
         return std::nullopt;
     const auto Decoded = QByteArray::fromBase64Encoding(QByteArray(Value).trimmed(),
                                                         QByteArray::AbortOnBase64DecodingErrors);
-    if (!Decoded || ReadableText(*Decoded) != Summary)
+    if (!Decoded)
+        return std::nullopt;
+    const QString Readable = ReadableText(*Decoded);
+    if (Readable != Summary && QString::fromLatin1(Readable.toUtf8()) != Summary)
         return std::nullopt;
     return *Decoded;
 }

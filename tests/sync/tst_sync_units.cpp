@@ -262,6 +262,14 @@ void tst_SyncUnits::readTask_data() {
     QTest::newRow("control characters written raw by another program")
         << Head + "BEGIN:VTODO\r\nUID:11\r\nSUMMARY:esc \x1b[1m\x01\r\nEND:VTODO\r\n" + Tail << true
         << QString::fromUtf8("esc \xef\xbf\xbd[1m\xef\xbf\xbd") << true << qint64(-1) << QByteArray();
+    // A text holding U+FFFD (here for a NUL), whose SUMMARY the server stored
+    // re-encoded as if its UTF-8 were Latin-1 (sabre/dav under PHP 8.2).
+    const QByteArray Nul("nul\0in", 6);
+    const QString Garbled = QString::fromLatin1("nul\xef\xbf\xbdin");
+    QTest::newRow("the exact copy under a SUMMARY the server re-encoded")
+        << Head + "BEGIN:VTODO\r\nUID:12\r\nSUMMARY:" + Garbled.toUtf8() + "\r\nX-PLENWICK-TEXT:" + Nul.toBase64() +
+               "\r\nEND:VTODO\r\n" + Tail
+        << true << Garbled << true << qint64(-1) << Nul;
     QTest::newRow("a damaged exact copy is not taken")
         << Head + "BEGIN:VTODO\r\nUID:10\r\nSUMMARY:two spaces\r\nX-PLENWICK-TEXT:#" + Spaced + "\r\nEND:VTODO\r\n" + Tail
         << true << "two spaces" << true << qint64(-1) << QByteArray();
