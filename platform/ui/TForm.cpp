@@ -135,10 +135,15 @@ void TForm::ApplyBounds() {
 // A report that matches settles the window; its later moves and resizes are
 // the user's.
 void TForm::TrackFrame(bool reported) {
-    if (FrameMargins() != FFrame) {
+    const bool frameChanged = FrameMargins() != FFrame;
+    const bool settling = reported && FSettleTries > 0 && isVisible();
+    if ((frameChanged || settling) && WindowManagerKeepsLarge()) {
+        // Nothing is asked for until the window manager has the window in
+        // its normal state again (see LeaveMaximized).
+    } else if (frameChanged) {
         FSettleTries = SettleTries;
         ApplyBounds();
-    } else if (reported && FSettleTries > 0 && isVisible()) {
+    } else if (settling) {
         if (frameGeometry() == FBounds) {
             FSettleTries = 0;
         } else {
@@ -149,6 +154,19 @@ void TForm::TrackFrame(bool reported) {
     NoteNormalBounds();
     if (isVisible() && OnBoundsChanged)
         Dispatch([this] { OnBoundsChanged(this); });
+}
+
+// While the window manager still has the window maximised, its frame and
+// geometry are the maximised ones (openbox drops the borders), and openbox
+// keeps a size asked for then as the one to go back to.
+bool TForm::WindowManagerKeepsLarge() const {
+    using WindowManagerHints::ListHas;
+    const QWindow *window = windowHandle();
+    for (const char *state : {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
+                              "_NET_WM_STATE_FULLSCREEN"})
+        if (ListHas(window, "_NET_WM_STATE", state).value_or(false))
+            return true;
+    return false;
 }
 
 void TForm::NoteNormalBounds() {
@@ -169,6 +187,14 @@ void TForm::LeaveMaximized() {
     FNormalTimer->stop();
     const QRect normal = FNormalBounds;
     setWindowState(windowState() & ~large);
+    // Asked for with the maximised frame, the bounds would come back a
+    // border's width off: they are applied once the window manager reports
+    // the window normal again, the frame with it.
+    if (WindowManagerKeepsLarge()) {
+        FBounds = normal;
+        FSettleTries = SettleTries;
+        return;
+    }
     SetBounds(normal.left(), normal.top(), normal.width(), normal.height());
 }
 

@@ -128,6 +128,7 @@ private:
     void WatchNativeWindow();
     void SendWindowStates();
     void CheckMinimizeAllowed();
+    bool WindowManagerKeepsLarge() const;
     void NoteNormalBounds();
     void LeaveMaximized();
 

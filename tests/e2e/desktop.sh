@@ -346,6 +346,19 @@ if [ "$desktop" = openbox ]; then
     check "About closes and the window has the focus back" until_ok eval '! about_shown && active_is_main'
 fi
 
+# openbox shows a maximise button although the window asks for none: each
+# maximise is undone, back to the same outer bounds, with Stay On Top on.
+if [ "$desktop" = openbox ]; then
+    for n in 1 2 3; do
+        mapfile -t buttons < <(title_buttons)
+        read -r x y w h <<<"${buttons[1]}"
+        xdotool mousemove "$((x + w / 2))" "$((y + h / 2))" click 1
+        sleep 1
+        check "the title bar's maximise button, time $n: undone to the same outer bounds" \
+            until_ok bounds_are "$bounds"
+    done
+fi
+
 # The tray menu, as the host asks for it.
 if [ "$desktop" = xfce ] || [ "$desktop" = gnome ]; then
     alt_f9_or_super_h() { if [ "$desktop" = xfce ]; then alt_f9; else super_h; fi; }
