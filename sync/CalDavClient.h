@@ -164,7 +164,9 @@ public:
     // Whether the server refused calendar-order in this client's requests.
     bool OrderRefused() const { return FOrderRefused; }
     // DELETE, only if the collection's ETag is still IfMatch: true when it
-    // is gone, false when it changed since (412).
+    // is gone, false when it changed since (412). A server that drops the
+    // connection on the condition has it checked by a PROPFIND right before
+    // a plain DELETE.
     bool DeleteCollection(const QString &Collection, const QString &IfMatch);
     // 404 gives Status 404, anything else not 2xx throws, as does a task
     // larger than the bound (it was not, when it was listed).

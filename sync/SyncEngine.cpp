@@ -17,6 +17,14 @@ namespace Sync {
 
 namespace {
 
+// Whether two ETags name the same copy of a resource. A server may mark the
+// ETag that GET gives as weak (W/"…") where its listings give the strong
+// one (Cyrus, for a task with an alarm); the copy is the same.
+bool SameCopy(QStringView A, QStringView B) {
+    const auto Strong = [](QStringView ETag) { return ETag.startsWith(u"W/") ? ETag.mid(2) : ETag; };
+    return Strong(A) == Strong(B);
+}
+
 QString ServerName(const SyncedList &List) {
     return List.DisplayName.isEmpty() ? ReadableText(List.Name) : List.DisplayName;
 }
@@ -467,10 +475,10 @@ DavReply SyncRun::ServerCopy(const QString &Href) {
     if (FData.contains(Href))
         return DavReply{200, ETag, FData.value(Href)};
     DavReply Reply = FClient.Get(Href);
-    if (Reply.Status == 404 || (!ETag.isEmpty() && !Reply.ETag.isEmpty() && Reply.ETag != ETag))
+    if (Reply.Status == 404 || (!ETag.isEmpty() && !Reply.ETag.isEmpty() && !SameCopy(Reply.ETag, ETag)))
         Reply.Status = 412;
-    else if (Reply.ETag.isEmpty())
-        Reply.ETag = ETag;
+    else if (!ETag.isEmpty())
+        Reply.ETag = ETag; // the listing's, strong where GET's is weak: If-Match takes only a strong one
     return Reply;
 }
 
