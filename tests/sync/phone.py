@@ -3,7 +3,7 @@
 write (the caldav library), changing the server the way a phone app would.
 
     phone.py URL USER PASSWORD list
-    phone.py URL USER PASSWORD add LIST SUMMARY [SORT-ORDER]
+    phone.py URL USER PASSWORD add LIST SUMMARY [SORT-ORDER] [NAME:VALUE ...]
     phone.py URL USER PASSWORD edit LIST SUMMARY NEW-SUMMARY
     phone.py URL USER PASSWORD complete LIST SUMMARY
     phone.py URL USER PASSWORD delete LIST SUMMARY
@@ -13,8 +13,11 @@ write (the caldav library), changing the server the way a phone app would.
     phone.py URL USER PASSWORD rename-list NAME NEW-NAME
     phone.py URL USER PASSWORD delete-list NAME
 
-list prints every task list and its tasks as JSON; the others change one
-thing and print nothing. A list or task that is not there is an error.
+list prints every task list and its tasks as JSON (with each task's due
+date, description, priority and categories, as a phone shows them); the
+others change one thing and print nothing. add writes each NAME:VALUE
+argument as a line of the new VTODO (DUE;VALUE=DATE:20270401, say). A list
+or task that is not there is an error.
 """
 import json
 import sys
@@ -54,6 +57,16 @@ def find_task(calendar, summary):
     sys.exit(f"no task {summary!r} in {calendar.name!r}")
 
 
+def categories(todo):
+    found = todo.get("CATEGORIES")
+    if found is None:
+        return []
+    names = []
+    for each in found if isinstance(found, list) else [found]:
+        names += [str(name) for name in each.cats]
+    return names
+
+
 def listing(principal):
     out = []
     for calendar in task_lists(principal):
@@ -71,6 +84,10 @@ def listing(principal):
                 "completed": "COMPLETED" in todo,
                 "sort": int(str(sort)) if sort is not None else None,
                 "href": str(resource.url.path),
+                "due": todo["DUE"].to_ical().decode() if "DUE" in todo else None,
+                "description": str(todo["DESCRIPTION"]) if "DESCRIPTION" in todo else None,
+                "priority": int(todo["PRIORITY"]) if "PRIORITY" in todo else None,
+                "categories": categories(todo),
             })
         out.append({"name": calendar.name, "url": str(calendar.url.path), "tasks": tasks})
     print(json.dumps(out, ensure_ascii=False))
@@ -87,8 +104,8 @@ def main():
         lines = ["BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//phone test//EN", "BEGIN:VTODO",
                  f"UID:{uuid.uuid4()}", "DTSTAMP:20260101T000000Z", f"SUMMARY:{args[1]}",
                  "STATUS:NEEDS-ACTION"]
-        if len(args) > 2:
-            lines.append(f"{SORT}:{args[2]}")
+        for extra in args[2:]:
+            lines.append(extra if ":" in extra else f"{SORT}:{extra}")
         lines += ["END:VTODO", "END:VCALENDAR", ""]
         calendar.save_todo("\r\n".join(lines))
     elif command in ("edit", "complete", "delete", "reorder"):

@@ -31,6 +31,12 @@ struct PhoneTask {
     int Percent = 0;
     bool CompletedStamp = false;
     std::optional<qint64> Sort;
+    QString Uid;
+    // What a phone shows beside the text: due date, note, priority, tags.
+    QString Due;
+    QString Description;
+    int Priority = 0;
+    QStringList Categories;
 };
 struct PhoneList {
     QString Name;
@@ -118,7 +124,7 @@ private slots:
     void renamedThereDeletedHere();
     void deletionKeepsWhatOthersAdd_data();
     void deletionKeepsWhatOthersAdd();
-    void undoAfterSyncReopens_data() { Servers(); }
+    void undoAfterSyncReopens_data();
     void undoAfterSyncReopens();
     void serverRestored_data() { Servers(); }
     void serverRestored();
@@ -242,9 +248,12 @@ QString tst_SyncServers::PhoneLists(QList<PhoneList> &Lists) {
         List.Name = Value[u"name"].toString();
         for (const QJsonValue &Task : Value[u"tasks"].toArray()) {
             PhoneTask T{Task[u"summary"].toString(), Task[u"status"].toString(), Task[u"percent"].toInt(),
-                        Task[u"completed"].toBool(), std::nullopt};
+                        Task[u"completed"].toBool(), std::nullopt, Task[u"uid"].toString(),
+                        Task[u"due"].toString(), Task[u"description"].toString(), Task[u"priority"].toInt(), {}};
             if (!Task[u"sort"].isNull())
                 T.Sort = Task[u"sort"].toInteger();
+            for (const QJsonValue &Category : Task[u"categories"].toArray())
+                T.Categories << Category.toString();
             List.Tasks << T;
         }
         // The server's order: by sort order, those without one last.
@@ -540,12 +549,32 @@ void tst_SyncServers::deletionKeepsWhatOthersAdd() {
     QCOMPARE(Sorted(Texts(*Find(D.Window, "Old"))), QStringList({"added meanwhile", "o"}));
 }
 
+void tst_SyncServers::undoAfterSyncReopens_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("fromPhone");
+    for (const QString &Server : ServerNames()) {
+        QTest::addRow("%s, made here", qPrintable(Server)) << Server << false;
+        QTest::addRow("%s, made on the phone with details", qPrintable(Server)) << Server << true;
+    }
+}
+
 // Ctrl+Z after the sync completed the task: the same VTODO is opened again,
-// no copy is made.
+// no copy is made, and what the phone gave it (due date, note, priority,
+// tags) stays.
 void tst_SyncServers::undoAfterSyncReopens() {
+    QFETCH(bool, fromPhone);
     Device D;
-    QString Error = FirstSync(D, {List("Home", {"a", "b"})});
+    QString Error = FirstSync(D, {List("Home", fromPhone ? QStringList{"a"} : QStringList{"a", "b"})});
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    if (fromPhone) {
+        Error = Phone({"add", "Home", "b", "999999", "DUE;VALUE=DATE:20270401", "DESCRIPTION:bring the receipt",
+                       "PRIORITY:2", "CATEGORIES:errands,weekend"});
+        QVERIFY2(Error.isEmpty(), qPrintable(Error));
+        QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+        QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a", "b"})}));
+    }
+    QList<PhoneList> Before;
+    QVERIFY2((Error = PhoneLists(Before)).isEmpty(), qPrintable(Error));
     DeleteTask(D, 0, 1);
     const Result Out = Run(D);
     QVERIFY2(Out.Ok, qPrintable(Out.Error));
@@ -563,7 +592,20 @@ void tst_SyncServers::undoAfterSyncReopens() {
     QCOMPARE(Server[0].Tasks.size(), 2);
     QCOMPARE(Server[0].Open(), QStringList({"a", "b"}));
     for (const PhoneTask &Task : Server[0].Tasks)
-        QVERIFY(!Task.CompletedStamp && Task.Percent == 0);
+        QVERIFY(!Task.CompletedStamp && Task.Percent == 0 && Task.Status == u"NEEDS-ACTION");
+    const PhoneTask &Was = Before[0].Tasks[1];
+    const PhoneTask &Now = Server[0].Tasks[1];
+    QCOMPARE(Now.Uid, Was.Uid);
+    QCOMPARE(Now.Due, Was.Due);
+    QCOMPARE(Now.Description, Was.Description);
+    QCOMPARE(Now.Priority, Was.Priority);
+    QCOMPARE(Now.Categories, Was.Categories);
+    if (fromPhone) {
+        QCOMPARE(Was.Due, QStringLiteral("20270401"));
+        QCOMPARE(Was.Description, QStringLiteral("bring the receipt"));
+        QCOMPARE(Was.Priority, 2);
+        QCOMPARE(Was.Categories, QStringList({"errands", "weekend"}));
+    }
 }
 
 // The server restored from a backup older than the last sync: the sync
