@@ -307,3 +307,33 @@ until_ok() {
     done
     return 1
 }
+
+# A server of the sync's tests that misbehaves on purpose (tests/sync/
+# hostile.py, e.g. "trickle": one byte a second), on 127.0.0.1; its port
+# is in HOSTILE_PORT.
+start_hostile() { # mode [arg]
+    local out="$E2E_TMP/hostile.out"
+    python3 "$(dirname "${BASH_SOURCE[0]}")/../sync/hostile.py" 127.0.0.1 "$@" \
+        >"$out" 2>"$E2E_TMP/hostile.log" </dev/null &
+    E2E_PIDS+=($!)
+    HOSTILE_PORT=
+    for _ in $(seq 200); do
+        HOSTILE_PORT=$(head -1 "$out" 2>/dev/null)
+        [ -n "$HOSTILE_PORT" ] && return 0
+        sleep 0.1
+    done
+    fail "hostile.py did not start"
+}
+
+# A sync account in the data folder (after fresh_home), as File >
+# Synchronise… leaves it: the program asks for its password at start when
+# no secret store runs (start it with "${NO_SECRET_STORE[@]}").
+set_account() { # server user
+    mkdir -p "$XDG_DATA_HOME/plenwick"
+    printf '{"version": 1, "server": "%s", "user": "%s", "home": "", "lastSync": "", "lastError": "", "lists": []}\n' \
+        "$1" "$2" >"$XDG_DATA_HOME/plenwick/sync-state.json"
+}
+
+# Put before a command: it runs with no session bus, so that no secret
+# store is found, as the same process (its PID is the one started).
+NO_SECRET_STORE=(env "DBUS_SESSION_BUS_ADDRESS=unix:path=$E2E_TMP/no-bus")
