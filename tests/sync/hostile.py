@@ -13,7 +13,8 @@
 #   endless           answers the first PROPFIND with a chunked 207 that never
 #                     ends, 64 KB every 10 ms
 #   huge              answers it with a 207 of one terabyte, as fast as it can
-#   trickle           sends one byte of a 207 every second
+#   trickle           sends one byte of a 207 every second, writing each
+#                     request line to the output
 #   calendars N       a home with N task lists
 #   tasks N           one task list of N tasks (its listing, not their data)
 #   writes STATUS     one empty task list, "list 0", that answers each PUT
@@ -106,6 +107,7 @@ class Handler(BaseHTTPRequestHandler):
             while True:
                 self.wfile.write(chunk)
         elif MODE == "trickle":
+            print(self.requestline, flush=True)
             self.send_response(207)
             self.send_header("Content-Length", "1000000")
             self.end_headers()
