@@ -299,8 +299,6 @@ private:
     // What syncs left alone on the server, told once each in a run of the
     // program; and the syncs in a row whose writes the server refused as
     // changed meanwhile, told once when they repeat.
-    QSet<QString> FSyncNoticesShown;
-    int FSyncConflictRuns = 0;
     // FChanges when the running sync took the lists.
     quint64 FSyncStartChanges = 0;
     // A result that waits for an open editor to close, checked by the timer.

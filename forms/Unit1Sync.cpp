@@ -44,10 +44,6 @@ QString NoStoreNote() {
                                        "No secret store runs on this desktop: Plenwick keeps the "
                                        "password in memory only and asks for it at each start.");
 }
-
-// Conflicts in a row that are told: one is ordinary (a phone syncing at the
-// same moment), three are a server that refuses every write.
-constexpr int RepeatedConflicts = 3;
 } // namespace
 
 TSyncScheduler::Runner TForm1::SyncRunner;
@@ -289,24 +285,12 @@ void TForm1::KeepSyncState() {
     ++FStateGeneration;
 }
 
-// Each thing a sync left alone is told once; conflicts that come back run
-// after run are told when they repeat a third time, and again only after a
-// run without one.
+// What a sync left alone or could not do, in one message. The sync tells
+// each thing once, and keeps in its state (written with the store) what it
+// told, so that it is not told again at the next start.
 void TForm1::TellSyncNotices(const Sync::Result &Result) {
-    QStringList news;
-    for (const QString &notice : Result.Notices)
-        if (!FSyncNoticesShown.contains(notice)) {
-            FSyncNoticesShown.insert(notice);
-            news << notice;
-        }
-    FSyncConflictRuns = Result.RunAgain ? FSyncConflictRuns + 1 : 0;
-    if (FSyncConflictRuns == RepeatedConflicts)
-        news << tr("The server refused Plenwick's changes %1 times in a row as changed "
-                   "meanwhile. Plenwick keeps both versions and tries again, less and less "
-                   "often.")
-                    .arg(RepeatedConflicts);
-    if (!news.isEmpty())
-        ShowSyncMessage(news.join(QStringLiteral("\n\n")));
+    if (!Result.Notices.isEmpty())
+        ShowSyncMessage(Result.Notices.join(QStringLiteral("\n\n")));
 }
 
 // Puts Lists into the list pane in place: a list keeps its row (and so its

@@ -90,6 +90,32 @@ struct Reopening {
     friend bool operator==(const Reopening &, const Reopening &) = default;
 };
 
+// An error that belongs to one list or one task of the server: the person
+// is told of it once, not at each run nor at each start of the program. It
+// is kept while its cause lasts and forgotten once a run sees the cause
+// gone (the list written to, read, or gone; the task read or gone; a run
+// without a conflict there), so that if it comes back it is told again.
+struct Trouble {
+    enum Kind {
+        ReadOnly,   // the account may not write the list
+        Unreadable, // the server's error in reading the list
+        Unwritable, // the server's error in writing the list
+        TooLarge,   // a task of the list too large to read
+        Conflicts,  // the server took the list's writes as changed meanwhile
+    };
+    Kind What = ReadOnly;
+    QString List; // the collection's path
+    // TooLarge: the task's path; Unwritable of a list not on the server
+    // yet: its name; empty otherwise.
+    QString Task;
+    int Runs = 0; // runs in a row that met it
+    bool Told = false;
+    bool Same(const Trouble &Other) const {
+        return What == Other.What && List == Other.List && Task == Other.Task;
+    }
+    friend bool operator==(const Trouble &, const Trouble &) = default;
+};
+
 // Everything the sync remembers between runs, kept in a file of its own
 // beside the store (never in the store).
 struct SyncState {
@@ -101,6 +127,7 @@ struct SyncState {
     QList<SyncedList> Lists;
     QList<Deletion> Deleted;     // in the order they were made
     QList<Reopening> Reopened;
+    QList<Trouble> Troubles;
     // Kept in memory from one run to the next, not in the file:
     // the UIDs given to new tasks whose upload the server refused (412), by
     // list, text and place among the same texts, so that the next try sends

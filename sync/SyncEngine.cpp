@@ -17,6 +17,11 @@ namespace Sync {
 
 namespace {
 
+// Runs in a row whose writes into one list the server refused as made on a
+// changed copy, before the person is told: one is ordinary (a phone
+// syncing at the same moment), three are a server that refuses every write.
+constexpr int RepeatedConflicts = 3;
+
 // Whether two ETags name the same copy of a resource. A server may mark the
 // ETag that GET gives as weak (W/"…") where its listings give the strong
 // one (Cyrus, for a task with an alarm); the copy is the same.
@@ -91,7 +96,10 @@ private:
     void PlaceLists(const QList<PlannedList> &Planned);
     RemoteList ReadCollection(const DavCollection &Collection, const SyncedList *Base);
     static RemoteList AsBefore(const DavCollection &Collection, const SyncedList &Base);
-    void Note(const QString &Text);
+    void Meet(Trouble::Kind What, const QString &List, const QString &Task, const QString &Text);
+    void Conflict(const QString &Url, const QString &Name);
+    bool Cleared(const Trouble &Was) const;
+    QList<Trouble> TellTroubles(QStringList &Notices) const;
     void LeftAlone(const QString &Url);
     bool WritesNothing(const QString &Url);
     QString NameOf(const QString &Url) const;
@@ -108,6 +116,7 @@ private:
     void Report(Progress::Stage What, int Done, int Total) const;
     int TasksToSend(const SyncPlan &Plan) const;
     void Sending();
+    void Sent(const QString &Url, const QString &Href, const QString &ETag);
     void CountGone(const QList<LocalList> &Window, const SyncPlan &Plan, Changes &Out) const;
 
     Account FAccount;
@@ -118,6 +127,7 @@ private:
     bool FTrustMissing = true;
     QList<RemoteList> FServer;
     QSet<QString> FCollections;           // task collections on the server now
+    QSet<QString> FListed;                // all of them, read or not
     QHash<QString, RemoteTask> FRead;     // href -> the task as read this run
     QHash<QString, QByteArray> FData;     // href -> its iCalendar text, when fetched
     QSet<QString> FWritten;               // collections this run wrote into
@@ -127,9 +137,15 @@ private:
     QSet<QString> FReadOnly;              // collections the account may not write
     QSet<QString> FUnread;                // collections this run could not read
     QSet<QString> FTooLarge;              // hrefs of tasks too large to read
+    QSet<QString> FReadFine;              // hrefs of tasks fetched and read
+    QSet<QString> FFullyListed;           // collections whose every task was listed
+    QSet<QString> FTasksNow;              // hrefs of the tasks those listings held
+    QSet<QString> FRemoved;               // hrefs the server said were removed
+    QSet<QString> FAccepted;              // collections the server took a write into
     QHash<QString, QString> FRefusedUids; // as in SyncState, for the next run
     QHash<QString, int> FSameTexts;       // new tasks of one list and text so far
-    QStringList FNotices;
+    // The troubles this run met, each once, with the text that tells it.
+    QList<std::pair<Trouble, QString>> FMet;
     ProgressReport FReport;
     int FToSend = 0;  // tasks this run writes, for the progress
     int FSending = 0; // of which this many so far
@@ -159,6 +175,14 @@ int SyncRun::TasksToSend(const SyncPlan &Plan) const {
 
 void SyncRun::Sending() {
     Report(Progress::Sending, std::min(++FSending, FToSend), FToSend);
+}
+
+// The server took a task written into the list Url.
+void SyncRun::Sent(const QString &Url, const QString &Href, const QString &ETag) {
+    FWritten.insert(Url);
+    FAccepted.insert(Url);
+    FWrittenETags.insert(Href, ETag);
+    ++FTasksSent;
 }
 
 // The tasks and lists the window showed that are gone from it because
@@ -283,6 +307,7 @@ void SyncRun::ReadServer() {
             continue;
         Report(Progress::Reading, ++Read, TaskLists);
         FCollections.insert(Collection.Url);
+        FListed.insert(Collection.Url);
         if (Collection.ReadOnly || FState.ReadOnly.contains(Collection.Url))
             FReadOnly.insert(Collection.Url);
         const SyncedList *Base = BaseList(Collection.Url);
@@ -293,7 +318,8 @@ void SyncRun::ReadServer() {
             // stays as the last sync left it, and nothing is written there.
             if (Error.Status() == 0)
                 throw;
-            Note(QCoreApplication::translate("SyncEngine", "The list \"%1\" could not be read from the server, so it was not "
+            Meet(Trouble::Unreadable, Collection.Url, {},
+                 QCoreApplication::translate("SyncEngine", "The list \"%1\" could not be read from the server, so it was not "
                                 "synchronised: %2")
                      .arg(Collection.Name, Error.Message()));
             FUnread.insert(Collection.Url);
@@ -336,8 +362,10 @@ RemoteList SyncRun::ReadCollection(const DavCollection &Collection, const Synced
             const DavChanges Changes = FClient.ChangesSince(Collection.Url, Base->SyncToken);
             for (const SyncedTask &Task : Base->Tasks)
                 Now.insert(Task.Href, Task.ETag);
-            for (const QString &Href : Changes.Removed)
+            for (const QString &Href : Changes.Removed) {
                 Now.remove(Href);
+                FRemoved.insert(Href);
+            }
             for (const DavResource &Changed : Changes.Changed)
                 Now.insert(Changed.Href, Changed.ETag);
             if (!Changes.SyncToken.isEmpty())
@@ -349,9 +377,13 @@ RemoteList SyncRun::ReadCollection(const DavCollection &Collection, const Synced
             FTrustMissing = false;
         }
     }
-    if (!Listed)
-        for (const DavResource &Task : FClient.ListTasks(Collection.Url))
+    if (!Listed) {
+        for (const DavResource &Task : FClient.ListTasks(Collection.Url)) {
             Now.insert(Task.Href, Task.ETag);
+            FTasksNow.insert(Task.Href);
+        }
+        FFullyListed.insert(Collection.Url);
+    }
 
     QStringList Fetch;
     for (auto It = Now.cbegin(); It != Now.cend(); ++It) {
@@ -365,7 +397,8 @@ RemoteList SyncRun::ReadCollection(const DavCollection &Collection, const Synced
         FClient.CheckCancel();
         if (Resource.Data.size() > Limits().TaskSize) {
             // Not read, and never written: a task shown before stays as it was.
-            Note(QCoreApplication::translate("SyncEngine", "A task of the list \"%1\" on the server is larger than %2 KB: Plenwick "
+            Meet(Trouble::TooLarge, Collection.Url, Resource.Href,
+                 QCoreApplication::translate("SyncEngine", "A task of the list \"%1\" on the server is larger than %2 KB: Plenwick "
                                 "leaves it there as it is.")
                      .arg(Collection.Name)
                      .arg(Limits().TaskSize >> 10));
@@ -374,6 +407,7 @@ RemoteList SyncRun::ReadCollection(const DavCollection &Collection, const Synced
                 List.Tasks << AsRemote(*Was);
             continue;
         }
+        FReadFine.insert(Resource.Href);
         std::optional<RemoteTask> Task = ReadTask(Resource.Data);
         if (!Task)
             continue; // not a task: another program's business
@@ -411,10 +445,72 @@ RemoteList SyncRun::AsBefore(const DavCollection &Collection, const SyncedList &
     return List;
 }
 
-// Each thing left alone is told once per run; the window tells it once.
-void SyncRun::Note(const QString &Text) {
-    if (!FNotices.contains(Text))
-        FNotices << Text;
+// Each trouble is met once per run, with the text that tells it.
+void SyncRun::Meet(Trouble::Kind What, const QString &List, const QString &Task, const QString &Text) {
+    const Trouble Met{What, List, Task};
+    for (const auto &[Known, KnownText] : std::as_const(FMet))
+        if (Known.Same(Met))
+            return;
+    FMet.append({Met, Text});
+}
+
+// The server took a write into the list as made on a copy it had changed
+// meanwhile (412).
+void SyncRun::Conflict(const QString &Url, const QString &Name) {
+    FConflict = true;
+    Meet(Trouble::Conflicts, Url, {},
+         QCoreApplication::translate("SyncEngine", "The server refused Plenwick's changes to the list \"%1\" %2 "
+                                                   "times in a row as changed meanwhile. Plenwick keeps both "
+                                                   "versions and tries again, less and less often.")
+             .arg(Name)
+             .arg(RepeatedConflicts));
+}
+
+// Whether a trouble of the last runs that this run did not meet is seen
+// gone. One whose cause this run did not look at is kept: a list it had
+// nothing to write into may still refuse writes.
+bool SyncRun::Cleared(const Trouble &Was) const {
+    if (!FListed.contains(Was.List))
+        return true;
+    switch (Was.What) {
+    case Trouble::ReadOnly:
+    case Trouble::Unwritable:
+        return FAccepted.contains(Was.List);
+    case Trouble::TooLarge:
+        return FReadFine.contains(Was.Task) || FRemoved.contains(Was.Task) ||
+               (FFullyListed.contains(Was.List) && !FTasksNow.contains(Was.Task));
+    case Trouble::Unreadable:
+    case Trouble::Conflicts:
+        return true; // each run reads each list, and writes what it must
+    }
+    return true;
+}
+
+// The troubles to keep in the state, and in Notices the texts of those to
+// tell now: each when first met, conflicts when they came RepeatedConflicts
+// runs in a row.
+QList<Trouble> SyncRun::TellTroubles(QStringList &Notices) const {
+    QList<Trouble> Kept;
+    for (const auto &[Met, Text] : FMet) {
+        Trouble Now = Met;
+        Now.Runs = 1;
+        for (const Trouble &Was : FState.Troubles)
+            if (Was.Same(Met)) {
+                Now.Runs = Was.Runs + 1;
+                Now.Told = Was.Told;
+            }
+        if (!Now.Told && (Now.What != Trouble::Conflicts || Now.Runs >= RepeatedConflicts)) {
+            Now.Told = true;
+            Notices << Text;
+        }
+        Kept << Now;
+    }
+    for (const Trouble &Was : FState.Troubles) {
+        const bool Met = std::any_of(FMet.cbegin(), FMet.cend(), [&](const auto &M) { return M.first.Same(Was); });
+        if (!Met && !Cleared(Was))
+            Kept << Was;
+    }
+    return Kept;
 }
 
 QString SyncRun::NameOf(const QString &Url) const {
@@ -427,7 +523,8 @@ QString SyncRun::NameOf(const QString &Url) const {
 // A list the account may not write: synced down only.
 void SyncRun::LeftAlone(const QString &Url) {
     FReadOnly.insert(Url);
-    Note(QCoreApplication::translate("SyncEngine", "The server does not let this account change the list \"%1\": Plenwick takes "
+    Meet(Trouble::ReadOnly, Url, {},
+         QCoreApplication::translate("SyncEngine", "The server does not let this account change the list \"%1\": Plenwick takes "
                         "its changes from the server and writes nothing there.")
              .arg(NameOf(Url)));
 }
@@ -504,10 +601,8 @@ SyncedTask SyncRun::WriteTask(const PlannedTask &Planned, const SyncedList &List
             return FRead.contains(Task.Href) ? AsRead(FRead.value(Task.Href)) : SyncedTask();
         }
         if (Reply.Status != 412) {
-            FWritten.insert(List.Url);
             Task.ETag = Reply.ETag;
-            FWrittenETags.insert(Task.Href, Reply.ETag);
-            ++FTasksSent;
+            Sent(List.Url, Task.Href, Reply.ETag);
             return Task;
         }
         Task.Uid.clear();
@@ -529,12 +624,12 @@ SyncedTask SyncRun::WriteTask(const PlannedTask &Planned, const SyncedList &List
         LeftAlone(List.Url);
         return OnServer ? AsRead(FRead.value(Task.Href)) : SyncedTask();
     }
-    FWritten.insert(List.Url);
     if (Reply.Status == 412) {
         // Changed on the server meanwhile. The state keeps the version both
         // sides last agreed on, so the next sync sees the change on both
         // sides and keeps both texts.
-        FConflict = true;
+        FWritten.insert(List.Url);
+        Conflict(List.Url, ServerName(List));
         if (OnServer)
             return AsRead(FRead.value(Task.Href));
         // A UID taken already: the next sync uploads it again, as the same task.
@@ -543,8 +638,7 @@ SyncedTask SyncRun::WriteTask(const PlannedTask &Planned, const SyncedList &List
         return {};
     }
     Task.ETag = Reply.ETag;
-    FWrittenETags.insert(Task.Href, Reply.ETag);
-    ++FTasksSent;
+    Sent(List.Url, Task.Href, Reply.ETag);
     return Task;
 }
 
@@ -567,6 +661,7 @@ SyncedList SyncRun::WriteList(const PlannedList &Planned, std::optional<qint64> 
         if (Planned.Rename && !WritesNothing(List.Url)) {
             FClient.Rename(List.Url, ServerName(List));
             FWritten.insert(List.Url);
+            FAccepted.insert(List.Url);
             ++FListsSent;
         }
         // Some servers count a property among a collection's changes.
@@ -602,14 +697,13 @@ bool SyncRun::Complete(const SyncedTask &Task) {
         LeftAlone(Url);
         return false;
     }
-    FWritten.insert(Url);
     if (Reply.Status == 412) {
-        FConflict = true;
+        FWritten.insert(Url);
+        Conflict(Url, NameOf(Url));
         return false;
     }
-    FWrittenETags.insert(Task.Href, Reply.ETag);
+    Sent(Url, Task.Href, Reply.ETag);
     FCompleted.insert(Task.Href, Read.Uid);
-    ++FTasksSent;
     return true;
 }
 
@@ -630,14 +724,14 @@ void SyncRun::DeleteList(const SyncedList &List) {
         const DavCollection Now = FClient.CollectionNow(List.Url);
         const bool Same = !Read->SyncToken.isEmpty() ? Now.SyncToken == Read->SyncToken : Now.CTag == Read->CTag;
         if (!Same) {
-            FConflict = true; // changed meanwhile: the next sync brings it back
+            Conflict(List.Url, ServerName(List)); // changed meanwhile: the next sync brings it back
             return;
         }
         if (!Now.ETag.isEmpty()) {
             if (FClient.DeleteCollection(List.Url, Now.ETag))
                 ++FListsSent;
             else
-                FConflict = true;
+                Conflict(List.Url, ServerName(List));
             return;
         }
     }
@@ -735,7 +829,8 @@ void SyncRun::WriteLists(const QList<PlannedList> &Planned, QList<SyncedList> &L
             if (Error.Status() == 403 && !Url.isEmpty()) {
                 LeftAlone(Url);
             } else {
-                Note(QCoreApplication::translate("SyncEngine", "The list \"%1\" could not be written to the server: %2")
+                Meet(Trouble::Unwritable, Url, Url.isEmpty() ? ServerName(List.List) : QString(),
+                     QCoreApplication::translate("SyncEngine", "The list \"%1\" could not be written to the server: %2")
                          .arg(ServerName(List.List), Error.Message()));
             }
             if (const SyncedList *Base = BaseList(Url))
@@ -805,7 +900,7 @@ Result SyncRun::Run(const QList<LocalList> &Window) {
     Out.State.Lists = Lists;
     Out.State.RefusedUids = FRefusedUids;
     Out.State.ReadOnly = FReadOnly;
-    Out.Notices = FNotices;
+    Out.State.Troubles = TellTroubles(Out.Notices);
     CountArrived(Window, Plan.Window, Out.Changed);
     CountGone(Window, Plan, Out.Changed);
     Out.Changed.TasksOut = FTasksSent;

@@ -75,9 +75,11 @@ struct Result {
     // has nothing to bring back for them.
     QList<quint64> Overridden;
     Changes Changed;
-    // What this run left alone on the server and why (a list it may not
-    // write, a task too large to read), one text per thing, naming it: the
-    // same texts come again at each run, for the window to tell once.
+    // What to tell the person of what this run left alone or could not do
+    // (a list it may not write or read, a task too large to read, writes
+    // refused run after run), one text per thing, naming it. Each is told
+    // once: State.Troubles keeps what was told, and a later run tells it
+    // again only after its cause was seen gone.
     QStringList Notices;
 };
 

@@ -10,6 +10,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
 // The file is a JSON object:
 //   {"version": 1, "server": URL, "user": ..., "home": URL,
 //    "lastSync": ISO 8601 UTC or "", "lastError": ...,
@@ -18,8 +23,11 @@
 //               bytes), "summary", "sortOrder" (integer)}]}],
 //    "deleted": [{"id" (integer), "list" (base64), "tasks": [base64 ...],
 //                 "task" (base64, absent for a list)}],
-//    "reopened": [{"href", "uid", "list" (base64), "text" (base64)}]}
-// "deleted" and "reopened" may be missing (files of earlier versions).
+//    "reopened": [{"href", "uid", "list" (base64), "text" (base64)}],
+//    "troubles": [{"kind", "list", "task", "runs" (integer), "told" (bool)}]}
+// "deleted", "reopened" and "troubles" may be missing (files of earlier
+// versions). A trouble of a kind this Plenwick does not know is left out:
+// it only decides what is told.
 // Names and texts are the window's bytes, which need not be UTF-8, hence
 // base64.
 namespace Sync {
@@ -65,6 +73,12 @@ public:
         if (!value.isDouble() || QJsonValue(integer) != value)
             Wrong(key, QT_TRANSLATE_NOOP("SyncStateFile", "\"%1\" of %2 is not an integer"));
         return integer;
+    }
+    bool Boolean(const QString &key) const {
+        const QJsonValue value = FObject.value(key);
+        if (!value.isBool())
+            Wrong(key, QT_TRANSLATE_NOOP("SyncStateFile", "\"%1\" of %2 is not true or false"));
+        return value.toBool();
     }
     bool Has(const QString &key) const { return FObject.contains(key); }
     QJsonArray Array(const QString &key) const {
@@ -126,6 +140,40 @@ QJsonObject DeletionObject(const Deletion &deletion) {
     if (deletion.Task)
         object.insert(QStringLiteral("task"), Base64(*deletion.Task));
     return object;
+}
+
+// The kinds of troubles as the file names them.
+const std::pair<Trouble::Kind, QLatin1StringView> TroubleKinds[] = {
+    {Trouble::ReadOnly, "read-only"_L1},   {Trouble::Unreadable, "unreadable"_L1},
+    {Trouble::Unwritable, "unwritable"_L1}, {Trouble::TooLarge, "too-large"_L1},
+    {Trouble::Conflicts, "conflicts"_L1}};
+
+QJsonObject TroubleObject(const Trouble &trouble) {
+    QLatin1StringView kind;
+    for (const auto &[what, name] : TroubleKinds)
+        if (what == trouble.What)
+            kind = name;
+    return {{QStringLiteral("kind"), kind},
+            {QStringLiteral("list"), trouble.List},
+            {QStringLiteral("task"), trouble.Task},
+            {QStringLiteral("runs"), trouble.Runs},
+            {QStringLiteral("told"), trouble.Told}};
+}
+
+std::optional<Trouble> ReadTrouble(const QJsonValue &value, const QString &where, const QString &path) {
+    const Fields fields(value, where, path);
+    const QString kind = fields.String(QStringLiteral("kind"));
+    Trouble trouble;
+    trouble.List = fields.String(QStringLiteral("list"));
+    trouble.Task = fields.String(QStringLiteral("task"));
+    trouble.Runs = int(std::clamp<qint64>(fields.Integer(QStringLiteral("runs")), 0, 1 << 30));
+    trouble.Told = fields.Boolean(QStringLiteral("told"));
+    for (const auto &[what, name] : TroubleKinds)
+        if (kind == name) {
+            trouble.What = what;
+            return trouble;
+        }
+    return std::nullopt;
 }
 
 QJsonObject ReopeningObject(const Reopening &reopening) {
@@ -252,6 +300,13 @@ SyncState ReadState(const QString &Path) {
                 reopened[i], QCoreApplication::translate("SyncStateFile", "reopened task %1").arg(i),
                 Path));
     }
+    if (fields.Has(QStringLiteral("troubles"))) {
+        const QJsonArray troubles = fields.Array(QStringLiteral("troubles"));
+        for (qsizetype i = 0; i < troubles.size(); ++i)
+            if (const std::optional<Trouble> trouble = ReadTrouble(
+                    troubles[i], QCoreApplication::translate("SyncStateFile", "trouble %1").arg(i), Path))
+                state.Troubles.append(*trouble);
+    }
     return state;
 }
 
@@ -264,6 +319,9 @@ void WriteState(const QString &Path, const SyncState &State) {
         deleted.append(DeletionObject(deletion));
     for (const Reopening &reopening : State.Reopened)
         reopened.append(ReopeningObject(reopening));
+    QJsonArray troubles;
+    for (const Trouble &trouble : State.Troubles)
+        troubles.append(TroubleObject(trouble));
     const QJsonObject root{
         {QStringLiteral("version"), Version},
         {QStringLiteral("server"), WithoutPassword(State.Server.toString())},
@@ -274,7 +332,8 @@ void WriteState(const QString &Path, const SyncState &State) {
         {QStringLiteral("lastError"), State.LastError},
         {QStringLiteral("lists"), lists},
         {QStringLiteral("deleted"), deleted},
-        {QStringLiteral("reopened"), reopened}};
+        {QStringLiteral("reopened"), reopened},
+        {QStringLiteral("troubles"), troubles}};
     RegFile::ReplaceAtomically(Path, QJsonDocument(root).toJson(QJsonDocument::Indented));
 }
 

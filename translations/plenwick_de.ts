@@ -486,6 +486,10 @@ Das Lesen brach bei einem Fehler ab: %1. Die Listen danach wurden nicht importie
         <source>The list &quot;%1&quot; could not be written to the server: %2</source>
         <translation>Die Liste „%1“ konnte nicht auf den Server geschrieben werden: %2</translation>
     </message>
+    <message>
+        <source>The server refused Plenwick&apos;s changes to the list &quot;%1&quot; %2 times in a row as changed meanwhile. Plenwick keeps both versions and tries again, less and less often.</source>
+        <translation>Der Server hat die Änderungen von Plenwick an der Liste „%1“ %2-mal hintereinander abgelehnt, weil sich inzwischen etwas geändert hatte. Plenwick behält beide Fassungen und versucht es erneut, immer seltener.</translation>
+    </message>
 </context>
 <context>
     <name>SyncLibrary</name>
@@ -579,6 +583,14 @@ Das Lesen brach bei einem Fehler ab: %1. Die Listen danach wurden nicht importie
     <message>
         <source>reopened task %1</source>
         <translation>wieder geöffnete Aufgabe %1</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; of %2 is not true or false</source>
+        <translation>„%1“ in %2 ist weder wahr noch falsch</translation>
+    </message>
+    <message>
+        <source>trouble %1</source>
+        <translation>Störung %1</translation>
     </message>
 </context>
 <context>
@@ -848,10 +860,6 @@ Plenwick behält sie und versucht es bei jeder Änderung und alle %n Sekunden er
     <message>
         <source>This window lacked %1 list(s) and %2 task(s) of your lists on %3 that you did not delete here (the store file was damaged, read in part, replaced or older). They are back, as the server holds them.</source>
         <translation>Diesem Fenster fehlten %1 Liste(n) und %2 Aufgabe(n) Ihrer Listen auf %3, die Sie hier nicht gelöscht haben (die Listendatei war beschädigt, nur zum Teil gelesen, ersetzt oder älter). Sie sind wieder da, so wie der Server sie hat.</translation>
-    </message>
-    <message>
-        <source>The server refused Plenwick&apos;s changes %1 times in a row as changed meanwhile. Plenwick keeps both versions and tries again, less and less often.</source>
-        <translation>Der Server hat die Änderungen von Plenwick %1-mal hintereinander abgelehnt, weil sich inzwischen etwas geändert hatte. Plenwick behält beide Fassungen und versucht es erneut, immer seltener.</translation>
     </message>
     <message>
         <source>Plenwick: %1</source>

@@ -486,6 +486,10 @@ La lecture s’est arrêtée sur une erreur&#xa0;: %1. Les listes suivantes n’
         <source>The list &quot;%1&quot; could not be written to the server: %2</source>
         <translation>La liste «&#xa0;%1&#xa0;» n’a pas pu être écrite sur le serveur&#xa0;: %2</translation>
     </message>
+    <message>
+        <source>The server refused Plenwick&apos;s changes to the list &quot;%1&quot; %2 times in a row as changed meanwhile. Plenwick keeps both versions and tries again, less and less often.</source>
+        <translation>Le serveur a refusé %2 fois de suite les modifications de Plenwick dans la liste «&#xa0;%1&#xa0;», car elle avait changé entre-temps. Plenwick garde les deux versions et réessaie, de moins en moins souvent.</translation>
+    </message>
 </context>
 <context>
     <name>SyncLibrary</name>
@@ -579,6 +583,14 @@ La lecture s’est arrêtée sur une erreur&#xa0;: %1. Les listes suivantes n’
     <message>
         <source>reopened task %1</source>
         <translation>la tâche rouverte %1</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; of %2 is not true or false</source>
+        <translation>«&#xa0;%1&#xa0;» de %2 n’est ni vrai ni faux</translation>
+    </message>
+    <message>
+        <source>trouble %1</source>
+        <translation>l’anomalie %1</translation>
     </message>
 </context>
 <context>
@@ -848,10 +860,6 @@ Plenwick les garde et réessaie à chaque modification et toutes les %n secondes
     <message>
         <source>This window lacked %1 list(s) and %2 task(s) of your lists on %3 that you did not delete here (the store file was damaged, read in part, replaced or older). They are back, as the server holds them.</source>
         <translation>Il manquait à cette fenêtre %1 liste(s) et %2 tâche(s) de vos listes sur %3 que vous n’avez pas supprimées ici (le fichier des listes était endommagé, lu en partie, remplacé ou plus ancien). Elles sont de retour, telles que le serveur les contient.</translation>
-    </message>
-    <message>
-        <source>The server refused Plenwick&apos;s changes %1 times in a row as changed meanwhile. Plenwick keeps both versions and tries again, less and less often.</source>
-        <translation>Le serveur a refusé %1 fois de suite les modifications de Plenwick, car tout avait changé entre-temps. Plenwick garde les deux versions et réessaie, de moins en moins souvent.</translation>
     </message>
     <message>
         <source>Plenwick: %1</source>

@@ -35,7 +35,7 @@ private slots:
     void deletionsAreKeptUntilASyncTookThem();
     void aSyncThatChangesNothingLeavesTheStoreAlone();
     void aFailureIsShownOnceUntilASyncSucceeds();
-    void whatASyncLeftAloneIsToldOnce();
+    void whatASyncTellsIsShownAndKept();
     void stopSynchronisingForgetsTheAccount();
 };
 
@@ -49,7 +49,8 @@ struct StandIn {
     std::function<QList<LocalList>(const QList<LocalList> &)> Server;
     QString Error; // a failure when set
     QHash<quint64, Sync::Reopening> Completed; // tasks the run completed
-    QStringList Notices; // what each run left alone
+    QStringList Notices; // what each run tells
+    QList<Sync::Trouble> Troubles; // what each run's state keeps as told
     std::atomic<bool> Held = false;
     std::atomic<int> Started = 0;
     std::atomic<int> Ended = 0;
@@ -67,8 +68,10 @@ struct StandIn {
             result.Window = Server ? Server(Window) : Window;
             result.Completed = Completed;
             result.Notices = Notices;
+            result.State = State;
+            if (!Troubles.isEmpty())
+                result.State.Troubles = Troubles;
         }
-        result.State = State;
         if (result.Ok)
             result.State.LastSync = QDateTime::currentDateTimeUtc();
         ++Ended;
@@ -538,28 +541,35 @@ void TestSyncWindow::aFailureIsShownOnceUntilASyncSucceeds() {
     QCOMPARE(f.messages.size(), size_t(2));
 }
 
-// Each run says again what it left alone; the window tells each thing once.
-void TestSyncWindow::whatASyncLeftAloneIsToldOnce() {
+// What a run tells is shown in one message, and the run's state, which
+// keeps what was told so that it is not told again after a restart, is
+// written with the store. Which things to tell the sync decides (its own
+// tests run it across restarts): a run that tells nothing shows nothing.
+void TestSyncWindow::whatASyncTellsIsShownAndKept() {
     AccountSetUp account;
     FormFixture f(account.home.path());
     SyncedAB(f);
     const size_t before = f.messages.size();
+    const Sync::Trouble told{Sync::Trouble::ReadOnly, QStringLiteral("/cal/a/"), {}, 1, true};
     {
         std::lock_guard guard(Stand->Lock);
-        Stand->Notices = {QStringLiteral("The list \"A\" is read-only.")};
+        Stand->Notices = {QStringLiteral("The list \"A\" is read-only."),
+                          QStringLiteral("A task of \"B\" is too large.")};
+        Stand->Troubles = {told};
     }
-    for (int i = 0; i < 3; ++i)
-        SyncHolding(f, [] {});
+    SyncHolding(f, [] {});
     QCOMPARE(f.messages.size(), before + 1);
-    QCOMPARE(f.messages.back().Text, QStringLiteral("The list \"A\" is read-only."));
+    QCOMPARE(f.messages.back().Text,
+             QStringLiteral("The list \"A\" is read-only.\n\nA task of \"B\" is too large."));
+    QTRY_COMPARE_WITH_TIMEOUT(Sync::ReadState(Sync::StateFilePath()).Troubles, QList<Sync::Trouble>{told}, 5000);
     {
         std::lock_guard guard(Stand->Lock);
-        Stand->Notices << QStringLiteral("A task of \"B\" is too large.");
+        Stand->Notices.clear();
     }
     SyncHolding(f, [] {});
     SyncHolding(f, [] {});
-    QCOMPARE(f.messages.size(), before + 2);
-    QCOMPARE(f.messages.back().Text, QStringLiteral("A task of \"B\" is too large."));
+    QCOMPARE(f.messages.size(), before + 1);
+    QCOMPARE(f.form->SyncState().Troubles, QList<Sync::Trouble>{told});
 }
 
 // "Stop synchronising": no more runs, no state file, the lists stay.

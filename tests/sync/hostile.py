@@ -21,11 +21,16 @@
 #                     with STATUS, writing "PUT path" to the output
 #   read-only         the same list, whose privileges allow reading only
 #   big-task          the same list, holding one task of 300 KB
+#   unreadable        the same list, whose tasks cannot be listed (500)
 #   decoy             the server that must never be reached: it writes each
 #                     request line and Authorization header to its output and
 #                     asks for a password with 401
+#
+# A line "MODE [ARG]" on its standard input changes the mode; it answers
+# "mode MODE" on its output once it has.
 import os
 import sys
+import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -137,6 +142,8 @@ class Handler(BaseHTTPRequestHandler):
                                                 "<c:calendar-data>%s</c:calendar-data>" % task)))
         elif self.command == "REPORT" and MODE == "big-task" and b"calendar-query" in asked:
             self.send(207, multistatus(response(self.path + "big.ics", '<d:getetag>"1"</d:getetag>')))
+        elif self.command == "REPORT" and MODE == "unreadable":
+            self.send(500, b"")
         elif self.command == "REPORT" and b"calendar-query" in asked and MODE != "tasks":
             self.send(207, multistatus(""))
         elif self.command == "REPORT" and MODE == "tasks":
@@ -148,7 +155,17 @@ class Handler(BaseHTTPRequestHandler):
             self.send(404, b"")
 
 
+def modes():
+    global MODE, ARG
+    for line in sys.stdin:
+        words = line.split()
+        if words:
+            MODE, ARG = words[0], words[1] if len(words) > 1 else ""
+            print("mode", MODE, flush=True)
+
+
 server = ThreadingHTTPServer((HOST, 0), Handler)
 server.daemon_threads = True
 print(server.server_address[1], flush=True)
+threading.Thread(target=modes, daemon=True).start()
 server.serve_forever()

@@ -5,9 +5,11 @@
 // reached.
 
 #include "CalDavClient.h"
+#include "SyncStateFile.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 
@@ -38,6 +40,15 @@ public:
         return FPort ? QString() : QStringLiteral("hostile.py gave no port");
     }
     quint16 Port() const { return FPort; }
+    // Changes how it misbehaves, as its first arguments would; waits until it has.
+    bool SetMode(const QString &Mode) {
+        FProcess.write(Mode.toUtf8() + '\n');
+        const QByteArray Done = "mode " + Mode.section(u' ', 0, 0).toUtf8() + '\n';
+        QByteArray Seen;
+        while (!Seen.contains(Done) && FProcess.waitForReadyRead(10000))
+            Seen += FProcess.readAllStandardOutput();
+        return Seen.contains(Done);
+    }
     // What it wrote since it printed its port.
     QByteArray Output() { return FProcess.readAllStandardOutput(); }
 
@@ -90,6 +101,8 @@ private slots:
     void badAnswers();
     void writesLeftAlone_data();
     void writesLeftAlone();
+    void toldOnceAcrossRestarts_data();
+    void toldOnceAcrossRestarts();
     void listingOfManyTasksPasses();
     void cancelledTestEndsSoon();
 
@@ -227,6 +240,81 @@ void tst_SyncHostile::writesLeftAlone() {
     QCOMPARE(AgainPuts.size(), againPuts);
     if (againPuts > 0)
         QCOMPARE(AgainPuts, FirstPuts);
+}
+
+void tst_SyncHostile::toldOnceAcrossRestarts_data() {
+    // Each step sets the server's mode, syncs, and tells this many notices
+    // (after "=").
+    QTest::addColumn<QStringList>("steps");
+    // The window shows "list 0" and adds a task to it at each step; else
+    // it shows nothing.
+    QTest::addColumn<bool>("withTasks");
+    QTest::addColumn<QString>("notice"); // how the notice told begins
+    const QString ReadOnly = QStringLiteral("The server does not let this account change the list \"list 0\": "
+                                            "Plenwick takes its changes from the server and writes nothing there.");
+    const QString TooLarge = QStringLiteral("A task of the list \"list 0\" on the server is larger than 256 KB");
+    const QString Conflicts = QStringLiteral("The server refused Plenwick's changes to the list \"list 0\" 3 times "
+                                             "in a row as changed meanwhile.");
+    QTest::newRow("privileges that allow reading only")
+        << QStringList{"read-only=1", "read-only=0", "read-only=0"} << true << ReadOnly;
+    QTest::newRow("PUT answered 403") << QStringList{"writes 403=1", "writes 403=0", "writes 403=0"} << true << ReadOnly;
+    QTest::newRow("a task larger than the bound") << QStringList{"big-task=1", "big-task=0", "big-task=0"} << true
+                                                  << TooLarge;
+    QTest::newRow("a list the server fails to list")
+        << QStringList{"unreadable=1", "unreadable=0"} << false
+        << QStringLiteral("The list \"list 0\" could not be read from the server, so it was not synchronised: ");
+    QTest::newRow("PUT answered 500")
+        << QStringList{"writes 500=1", "writes 500=0"} << true
+        << QStringLiteral("The list \"list 0\" could not be written to the server: ");
+    QTest::newRow("every PUT answered 412")
+        << QStringList{"writes 412=0", "writes 412=0", "writes 412=1", "writes 412=0", "writes 412=0"} << true
+        << Conflicts;
+    // The cause goes away and comes back: told again.
+    QTest::newRow("read-only, writable, read-only again")
+        << QStringList{"read-only=1", "writes 201=0", "read-only=1", "read-only=0"} << true << ReadOnly;
+    QTest::newRow("a task too large, gone, and back")
+        << QStringList{"big-task=1", "writes 201=0", "big-task=1", "big-task=0"} << true << TooLarge;
+    QTest::newRow("conflicts that stop and come back")
+        << QStringList{"writes 412=0", "writes 412=0", "writes 412=1", "writes 201=0", "writes 412=0", "writes 412=0",
+                       "writes 412=1"}
+        << true << Conflicts;
+}
+
+// An error that belongs to one list is told once, not at every start of
+// the program: before each step the state goes through its file, as it
+// does when the program ends and starts again.
+void tst_SyncHostile::toldOnceAcrossRestarts() {
+    QFETCH(QStringList, steps);
+    QFETCH(bool, withTasks);
+    QFETCH(QString, notice);
+    Hostile Server;
+    const QString Problem = Server.Start(QStringLiteral("127.0.0.1"), steps[0].section(u'=', 0, 0).split(u' '));
+    QVERIFY2(Problem.isEmpty(), qPrintable(Problem));
+    const Account Mine{QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(Server.Port())), "user", "secret"};
+    QTemporaryDir Dir;
+    const QString Path = Dir.filePath(QStringLiteral("sync-state.json"));
+    QList<LocalList> Window;
+    if (withTasks)
+        Window << LocalList{"list 0", {}};
+    SyncState State;
+    for (qsizetype I = 0; I < steps.size(); ++I) {
+        const QString Mode = steps[I].section(u'=', 0, 0);
+        const qsizetype Told = steps[I].section(u'=', 1).toInt();
+        QVERIFY(Server.SetMode(Mode));
+        WriteState(Path, State);
+        State = ReadState(Path);
+        if (withTasks)
+            Window[0].Tasks << AnsiString("x" + QByteArray::number(I));
+        Result Out;
+        QVERIFY(RunOffThread([&] { return SyncOnce(Mine, State, Window); }, Out, 20000));
+        QVERIFY2(Out.Ok, qPrintable(QStringLiteral("step %1: %2").arg(I).arg(Out.Error)));
+        QVERIFY2(Out.Notices.size() == Told,
+                 qPrintable(QStringLiteral("step %1 (%2): %3").arg(I).arg(Mode, Out.Notices.join(u'|'))));
+        if (Told)
+            QVERIFY2(Out.Notices[0].startsWith(notice), qPrintable(Out.Notices[0]));
+        State = Out.State;
+        Window = Out.Window;
+    }
 }
 
 // A list as long as any person keeps is within the listing's bound.

@@ -38,6 +38,11 @@ SyncState Full() {
                      {7, "Work", {"report", ""}, std::nullopt},
                      {8, "", {}, AnsiString("")}};
     state.Reopened = {{QStringLiteral("/cal/home/u9.ics"), QStringLiteral("u9"), "Home", "eggs"}};
+    state.Troubles = {{Trouble::ReadOnly, QStringLiteral("/cal/shared/"), {}, 2, true},
+                      {Trouble::Unreadable, QStringLiteral("/cal/broken/"), {}, 1, true},
+                      {Trouble::Unwritable, {}, QStringLiteral("Neue Liste"), 3, true},
+                      {Trouble::TooLarge, QStringLiteral("/cal/home/"), QStringLiteral("/cal/home/big.ics"), 7, true},
+                      {Trouble::Conflicts, QStringLiteral("/cal/home/"), {}, 2, false}};
     return state;
 }
 
@@ -53,6 +58,7 @@ private slots:
     void missingFileIsAnEmptyState();
     void damagedFile_data();
     void damagedFile();
+    void aTroubleOfAnUnknownKindIsLeftOut();
     void writesIntoAFolderNotThereYet();
     void unwritableFolderIsReported();
     void passwordIsNeverKept();
@@ -127,6 +133,9 @@ void TestSyncStateFile::damagedFile_data() {
     QTest::newRow("a field missing")
         << QByteArray(good).replace("\"user\"", "\"usr\"")
         << QStringLiteral("\"user\" of the file is not a string");
+    QTest::newRow("a trouble told neither true nor false")
+        << QByteArray(good).replace("\"told\": false", "\"told\": \"no\"")
+        << QStringLiteral("\"told\" of trouble 4 is not true or false");
     QTest::newRow("not a date")
         << QByteArray(good).replace("2026-12-16T13:05:07.123Z", "yesterday")
         << QStringLiteral("\"lastSync\" is not a date");
@@ -145,6 +154,15 @@ void TestSyncStateFile::damagedFile() {
     }
     // The file is left for the user to see.
     QCOMPARE(ReadFile(Path()), bytes);
+}
+
+// A later Plenwick may keep kinds this one does not know: the rest is read.
+void TestSyncStateFile::aTroubleOfAnUnknownKindIsLeftOut() {
+    WriteState(Path(), Full());
+    WriteFile(Path(), ReadFile(Path()).replace("\"kind\": \"unreadable\"", "\"kind\": \"from-the-future\""));
+    SyncState expected = Full();
+    expected.Troubles.removeAt(1);
+    QCOMPARE(ReadState(Path()), expected);
 }
 
 void TestSyncStateFile::writesIntoAFolderNotThereYet() {
