@@ -11,11 +11,17 @@ find_path(PLENWICK_DAVICAL_HTDOCS caldav.php PATHS /usr/share/davical/htdocs NO_
 file(GLOB PLENWICK_POSTGRES_BINS /usr/lib/postgresql/*/bin)
 find_program(PLENWICK_POSTGRES postgres PATHS ${PLENWICK_POSTGRES_BINS} NO_DEFAULT_PATH)
 get_filename_component(PLENWICK_POSTGRES_BIN "${PLENWICK_POSTGRES}" DIRECTORY)
+# Cyrus IMAP with its CalDAV module: its master process, which starts the
+# IMAP and HTTP services, and the SASL tool that writes the password
+# database. Started by name where installed.
+find_program(PLENWICK_CYRUS_MASTER master PATHS /usr/lib/cyrus/bin NO_DEFAULT_PATH)
+find_program(PLENWICK_SASLPASSWD2 saslpasswd2 PATHS /usr/sbin NO_DEFAULT_PATH)
 
 # Builds TestServer into Target.
 function(plenwick_use_test_server Target)
     target_sources(${Target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/TestServer.h
-        ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/TestServer.cpp ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PhpServers.cpp)
+        ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/TestServer.cpp ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PhpServers.cpp
+        ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/CyrusServer.cpp)
     target_include_directories(${Target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
     target_link_libraries(${Target} PRIVATE Qt6::Network)
     target_compile_definitions(${Target} PRIVATE
@@ -25,5 +31,7 @@ function(plenwick_use_test_server Target)
         SABRE_SCRIPT="${CMAKE_CURRENT_FUNCTION_LIST_DIR}/servers/sabredav.php"
         DAVICAL_CREATE_DATABASE="${PLENWICK_DAVICAL_CREATE}"
         DAVICAL_HTDOCS="${PLENWICK_DAVICAL_HTDOCS}"
-        POSTGRES_BIN="${PLENWICK_POSTGRES_BIN}")
+        POSTGRES_BIN="${PLENWICK_POSTGRES_BIN}"
+        CYRUS_MASTER_PROGRAM="${PLENWICK_CYRUS_MASTER}"
+        SASLPASSWD2_PROGRAM="${PLENWICK_SASLPASSWD2}")
 endfunction()

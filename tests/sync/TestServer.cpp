@@ -7,16 +7,12 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <csignal>
+#include <unistd.h>
+
 namespace {
 
 constexpr int StartLimitMs = 20000;
-
-quint16 FreePort() {
-    QTcpServer Probe;
-    if (!Probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return Probe.serverPort();
-}
 
 bool Write(const QString &Path, const QByteArray &Text) {
     QFile File(Path);
@@ -24,6 +20,13 @@ bool Write(const QString &Path, const QByteArray &Text) {
 }
 
 } // namespace
+
+quint16 TestServer::FreePort() {
+    QTcpServer Probe;
+    if (!Probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return Probe.serverPort();
+}
 
 TestServer::TestServer(Kind Kind) : FKind(Kind) {}
 
@@ -43,6 +46,8 @@ TestServer::Kind TestServer::KindOf(const QString &Name) {
         return Sabre;
     if (Name == u"davical")
         return Davical;
+    if (Name == u"cyrus")
+        return Cyrus;
     return Radicale;
 }
 
@@ -66,18 +71,25 @@ QString TestServer::Start() {
     FProcess = std::make_unique<QProcess>();
     FProcess->setProcessChannelMode(QProcess::MergedChannels);
     FProcess->setStandardOutputFile(FDir.filePath(QStringLiteral("server.log")), QIODevice::Append);
+    // A process group of its own, so that stopping or killing the server
+    // ends every process it started too (Cyrus serves from child processes).
+    FProcess->setChildProcessModifier([] { ::setpgid(0, 0); });
     QString Error;
     switch (FKind) {
     case Radicale: Error = StartRadicale(); break;
     case Xandikos: Error = StartXandikos(); break;
     case Sabre: Error = StartSabre(); break;
     case Davical: Error = StartDavical(); break;
+    case Cyrus: Error = StartCyrus(); break;
     }
     if (!Error.isEmpty())
         return Error;
     if (!FProcess->waitForStarted())
         return QStringLiteral("the server did not start: %1").arg(FProcess->errorString());
-    return WaitForPort();
+    FGroup = FProcess->processId();
+    if (Error = WaitForPort(); !Error.isEmpty())
+        return Error;
+    return FKind == Cyrus ? LogInToCyrus() : QString();
 }
 
 QString TestServer::StartRadicale() {
@@ -129,23 +141,34 @@ QString TestServer::WaitForPort() {
     return QStringLiteral("the server did not open port %1").arg(FPort);
 }
 
+namespace {
+// Sends a signal to a process group; nothing when there is none.
+void SignalGroup(qint64 Leader, int Number) {
+    if (Leader > 0)
+        ::kill(-pid_t(Leader), Number);
+}
+} // namespace
+
 void TestServer::Stop() {
     if (!FProcess)
         return;
+    const qint64 Leader = FGroup;
     if (FProcess->state() != QProcess::NotRunning) {
-        FProcess->terminate();
+        SignalGroup(Leader, SIGTERM);
         if (!FProcess->waitForFinished(5000)) {
-            FProcess->kill();
+            SignalGroup(Leader, SIGKILL);
             FProcess->waitForFinished(5000);
         }
     }
+    // What it started and left behind ends with it.
+    SignalGroup(Leader, SIGKILL);
     FProcess.reset();
 }
 
 void TestServer::Kill() {
     if (!FProcess)
         return;
-    FProcess->kill();
+    SignalGroup(FGroup, SIGKILL);
     FProcess->waitForFinished(5000);
     FProcess.reset();
 }

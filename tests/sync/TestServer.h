@@ -13,14 +13,14 @@
 // stopped.
 class TestServer {
 public:
-    enum Kind { Radicale, Xandikos, Sabre, Davical };
+    enum Kind { Radicale, Xandikos, Sabre, Davical, Cyrus };
 
     explicit TestServer(Kind Kind);
     ~TestServer();
 
     // Each kind's name, in the order the tables of tests and the benchmark
-    // go through them, and the kind of a name. sabre/dav and DAViCal are
-    // started by name only.
+    // go through them, and the kind of a name. sabre/dav, DAViCal and Cyrus
+    // are started by name only.
     static QStringList Names();
     static Kind KindOf(const QString &Name);
 
@@ -41,25 +41,32 @@ public:
 
     QUrl Url() const;
     // Its process id, for a kill from another thread (QProcess is not
-    // thread-safe).
+    // thread-safe). The server leads a process group of its own, which
+    // holds the processes it starts: kill(-ProcessId()) ends them all.
     qint64 ProcessId() const { return FProcess ? FProcess->processId() : 0; }
     // Xandikos has no authentication at all; the others check passwords.
     static bool ChecksPasswords(Kind Kind) { return Kind != Xandikos; }
     bool ChecksPasswords() const { return ChecksPasswords(FKind); }
-    // Whether it keeps a list's calendar-order: Radicale does; Xandikos
-    // answers that it set it, and drops it.
-    bool KeepsListOrder() const { return FKind == Radicale; }
+    // Whether it keeps a list's calendar-order: Radicale and Cyrus do;
+    // Xandikos answers that it set it, and drops it.
+    bool KeepsListOrder() const { return FKind == Radicale || FKind == Cyrus; }
     QString User() const { return QStringLiteral("user"); }
     QString Password() const { return QStringLiteral("pass word:1"); }
 
 private:
     QString Storage() const;
+    static quint16 FreePort();
     QString WaitForPort();
     // Each server's own start, in the process made ready by Start().
     QString StartRadicale();
     QString StartXandikos();
     QString StartSabre();
     QString StartDavical();
+    QString StartCyrus();
+    // Cyrus makes a user's mailbox and calendar home at their first IMAP
+    // login; its own folders are under the storage folder.
+    QString LogInToCyrus();
+    QString CyrusFolder(const char *Name) const;
     // DAViCal keeps everything in a database of its own on the tests'
     // PostgreSQL rather than in the storage folder.
     QString DavicalDatabase() const;
@@ -72,6 +79,10 @@ private:
     Kind FKind;
     QTemporaryDir FDir;
     quint16 FPort = 0;
+    quint16 FImapPort = 0;
+    // The process group the server leads, kept for ending what is left of
+    // it once the server itself has gone.
+    qint64 FGroup = 0;
     QString FRights;
     std::unique_ptr<QProcess> FProcess;
     bool FDavicalMade = false;

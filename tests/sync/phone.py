@@ -24,6 +24,7 @@ import sys
 import uuid
 
 import caldav
+import requests
 from caldav.elements import dav
 
 SORT = "X-APPLE-SORT-ORDER"
@@ -93,9 +94,23 @@ def listing(principal):
     print(json.dumps(out, ensure_ascii=False))
 
 
+def connect(url, user, password):
+    """A client that logs in as the server wants it. The caldav library
+    sends the password only when a request is refused; a server that
+    answers a request without one as for an anonymous visitor (Cyrus) gets
+    it with the first request instead, as Basic authentication."""
+    client = caldav.DAVClient(url, username=user, password=password)
+    asked = requests.request(
+        "PROPFIND", url, headers={"Depth": "0", "Content-Type": "application/xml"}, timeout=60,
+        data='<propfind xmlns="DAV:"><prop><current-user-principal/></prop></propfind>')
+    if asked.status_code == 207 and "unauthenticated" in asked.text:
+        client.auth = requests.auth.HTTPBasicAuth(user, password)
+    return client
+
+
 def main():
     url, user, password, command, *args = sys.argv[1:]
-    client = caldav.DAVClient(url, username=user, password=password)
+    client = connect(url, user, password)
     principal = client.principal()
     if command == "list":
         listing(principal)

@@ -517,9 +517,11 @@ void tst_SyncServers::deletionKeepsWhatOthersAdd_data() {
     QTest::addColumn<int>("requests");
     for (const QString &Server : ServerNames()) {
         // Request 1 lists the home; the list is unchanged, so request 2 asks
-        // for its ETag, and request 3 is the DELETE, and the last one.
+        // for its ETag, and request 3 is the DELETE, and the last one. Cyrus
+        // drops a conditional DELETE of a collection unanswered: request 4
+        // reads the list's ETag again, finds it changed and deletes nothing.
         QTest::addRow("%s, before its ETag is read", qPrintable(Server)) << Server << 2 << 2;
-        QTest::addRow("%s, before the DELETE", qPrintable(Server)) << Server << 3 << 3;
+        QTest::addRow("%s, before the DELETE", qPrintable(Server)) << Server << 3 << (Server == u"cyrus" ? 4 : 3);
     }
 }
 
@@ -806,7 +808,7 @@ void tst_SyncServers::serverGoneMidSync() {
     const qint64 Pid = FServer->ProcessId();
     const Result Cut = Run(D, [&](int Number) {
         if (Number == request)
-            ::kill(pid_t(Pid), SIGKILL);
+            ::kill(-pid_t(Pid), SIGKILL); // the server and every process it started
     });
     QVERIFY(!Cut.Ok);
     QVERIFY2(Cut.Error.contains(u"refused the connection") || Cut.Error.contains(u"connection to"),
@@ -954,8 +956,8 @@ void tst_SyncServers::taskWithoutUid() {
     Error = PutRaw(Href, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\r\nBEGIN:VTODO\r\n"
                          "DTSTAMP:20260101T000000Z\r\nSUMMARY:nobody's\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
     QFETCH(QString, server);
-    if (!Error.isEmpty() && server == u"radicale")
-        QSKIP("Radicale takes no VTODO without a UID");
+    if (!Error.isEmpty() && (server == u"radicale" || server == u"cyrus"))
+        QSKIP("Radicale and Cyrus take no VTODO without a UID");
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
     for (int Round = 0; Round < 3; ++Round) {
         Error = Sync(A);
@@ -1041,7 +1043,9 @@ void tst_SyncServers::changeKeepsTheServersLines() {
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
     QByteArray After = ServerBytes(Href);
     QVERIFY(After.contains("SUMMARY:plant red roses"));
-    QCOMPARE(After.count("CATEGORIES"), 1);
+    // As many CATEGORIES lines as the server kept: one, where Cyrus keeps
+    // one line for each category.
+    QCOMPARE(After.count("CATEGORIES"), Before.count("CATEGORIES"));
     QCOMPARE(LinesBut(After, Stamps + QStringList{"SUMMARY"}), LinesBut(Before, Stamps + QStringList{"SUMMARY"}));
 
     Before = After;
