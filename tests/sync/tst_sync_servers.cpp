@@ -757,11 +757,16 @@ void tst_SyncServers::readOnlyList() {
     const QString Restarted = FServer->Start();
     QVERIFY2(Restarted.isEmpty(), qPrintable(Restarted));
 
+    // The first sync gives the shared task a sort order, which the server
+    // refuses: told then, and not again at the next sync.
     Device D;
     D.Window = {List("Mine", {"a"})};
     Result Out = Run(D);
     QVERIFY2(Out.Ok, qPrintable(Out.Error));
     QCOMPARE(Out.Window, (QList<LocalList>{List("Mine", {"a"}), List("Shared", {"read me"})}));
+    QCOMPARE(Out.Notices, QStringList{QStringLiteral("The server does not let this account change the list "
+                                                     "\"Shared\": Plenwick takes its changes from the server "
+                                                     "and writes nothing there.")});
     D.Window = Out.Window;
     D.State = Out.State;
 
@@ -769,9 +774,7 @@ void tst_SyncServers::readOnlyList() {
     D.Window[1].Tasks << "mine only";
     Out = Run(D);
     QVERIFY2(Out.Ok, qPrintable(Out.Error));
-    QCOMPARE(Out.Notices, QStringList{QStringLiteral("The server does not let this account change the list "
-                                                     "\"Shared\": Plenwick takes its changes from the server "
-                                                     "and writes nothing there.")});
+    QCOMPARE(Out.Notices, QStringList());
     QCOMPARE(Out.Window, D.Window);
     QVERIFY(Out.State.LastSync.isValid());
     QList<PhoneList> Lists;
