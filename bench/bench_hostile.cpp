@@ -2,12 +2,14 @@
 // (tests/sync/hostile.py), with the program's own bounds: the time and the
 // peak memory until the error, and what a task at the size bound and a
 // listing of 100,000 tasks take. Measured once each, smallest first, since
-// the peak memory is the process's.
+// the peak memory is the process's; the peak growth is each one's own (how
+// far the process rose above what it held before).
 //
 //   bench_hostile
 
 #include "CalDavClient.h"
 #include "ICalTask.h"
+#include "PeakGrowth.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -59,6 +61,7 @@ int main(int argc, char **argv) {
     QUrl Url = Start(Listing, {QStringLiteral("tasks"), QStringLiteral("100000")});
     if (Url.isEmpty())
         return 1;
+    const PeakGrowth ListingGrowth;
     Clock.restart();
     qsizetype Tasks = 0;
     try {
@@ -70,16 +73,24 @@ int main(int argc, char **argv) {
     }
     Row(QStringLiteral("hostile: listing %1 tasks").arg(Tasks), Clock.nsecsElapsed() / 1e6, "ms");
     Row(QStringLiteral("hostile: peak memory after that listing"), PeakMb(), "MB");
+    if (ListingGrowth.Measured())
+        Row(QStringLiteral("hostile: listing %1 tasks, peak growth").arg(Tasks), ListingGrowth.Bytes() / double(1 << 20),
+            "MB");
 
-    for (const QStringList &Mode : {QStringList{"calendars", "100000"}, QStringList{"endless"}}) {
+    for (const QStringList &Mode :
+         {QStringList{"calendars", "100000"}, QStringList{"endless"}, QStringList{"flood"}}) {
         QProcess Server;
         Url = Start(Server, Mode);
         if (Url.isEmpty())
             return 1;
+        const PeakGrowth Growth;
         Clock.restart();
         const Result Out = SyncOnce(Account{Url, "user", "secret"}, {}, {});
         Row(QStringLiteral("hostile: %1, until the error").arg(Mode.join(u' ')), Clock.nsecsElapsed() / 1e6, "ms");
         Row(QStringLiteral("hostile: peak memory after that"), PeakMb(), "MB");
+        if (Growth.Measured())
+            Row(QStringLiteral("hostile: %1, peak growth until the error").arg(Mode.join(u' ')),
+                Growth.Bytes() / double(1 << 20), "MB");
         std::fprintf(stderr, "%s: %s\n", qPrintable(Mode.join(u' ')), qPrintable(Out.Error));
         Server.kill();
         Server.waitForFinished();

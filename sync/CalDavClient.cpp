@@ -1,4 +1,5 @@
 #include "CalDavClient.h"
+#include "Tunnel.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>
@@ -33,6 +34,10 @@ constexpr int FetchBatch = 100;
 constexpr int MaxRedirects = 5;
 // How often a request in flight looks at the cancel flag.
 constexpr int CancelPollMs = 100;
+// What Qt's network thread hands on of an answer before it is read here;
+// what it reads from the server at all is kept in step with what is read
+// here by the client's tunnel.
+constexpr qint64 ReadAhead = qint64(256) << 10;
 
 // One property of a multistatus response, reduced to what the sync reads.
 struct PropValue {
@@ -489,8 +494,10 @@ Bounds &Limits() {
 
 CalDavClient::CalDavClient(const Account &Account, const std::atomic<bool> *Cancel,
                            std::function<void(int)> BeforeRequest)
-    : FAccount(Account), FCancel(Cancel), FManager(std::make_unique<QNetworkAccessManager>()),
-      FBeforeRequest(std::move(BeforeRequest)) {
+    : FAccount(Account), FCancel(Cancel),
+      FTunnel(std::make_unique<Tunnel>(Account.Server.host(), quint16(PortOf(Account.Server)))),
+      FManager(std::make_unique<QNetworkAccessManager>()), FBeforeRequest(std::move(BeforeRequest)) {
+    FManager->setProxy(FTunnel->Proxy());
     // Answered once per request: a second ask means the server refused
     // what was given, and asking again would only loop. The password goes
     // to the account's own server only.
@@ -565,8 +572,10 @@ DavReply CalDavClient::Send(const QByteArray &Verb, const QString &Path, const Q
             FBeforeRequest(FRequests + 1);
         CheckCancel();
         ++FRequests;
+        FTunnel->Begin();
         QNetworkReply *Reply = FManager->sendCustomRequest(Request, Verb, Data);
         std::unique_ptr<QNetworkReply> Owner(Reply);
+        Reply->setReadBufferSize(ReadAhead);
 
         QList<QSslError> TlsErrors;
         QObject::connect(Reply, &QNetworkReply::sslErrors,
@@ -592,14 +601,33 @@ DavReply CalDavClient::Send(const QByteArray &Verb, const QString &Path, const Q
             Reply->abort();
         });
         const auto Alive = [&Idle, &Bound] { Idle.start(Bound.IdleSeconds * 1000); };
-        QObject::connect(Reply, &QNetworkReply::downloadProgress, &Idle,
-                         [&, Alive](qint64 Received, qint64 Announced) {
-                             Alive();
-                             if (Received > Limit || Announced > Limit) {
-                                 TooLarge = true;
-                                 Reply->abort();
-                             }
-                         });
+        // The answer is taken as it comes and checked against its bound at
+        // each piece; the tunnel lets the server's bytes through only as
+        // fast as they are taken.
+        QByteArray Answer;
+        const auto TakeAnswer = [&] {
+            if (TooLarge || !Reply->isOpen())
+                return;
+            Answer += Reply->read(Limit + 1 - Answer.size());
+            if (Answer.size() > Limit) {
+                TooLarge = true;
+                Reply->abort();
+            } else {
+                FTunnel->Took(Answer.size());
+            }
+        };
+        QObject::connect(Reply, &QNetworkReply::readyRead, &Idle, [&, Alive] {
+            Alive();
+            TakeAnswer();
+        });
+        // An answer that announces its size is refused before it comes.
+        QObject::connect(Reply, &QNetworkReply::downloadProgress, &Idle, [&, Alive](qint64, qint64 Announced) {
+            Alive();
+            if (Announced > Limit && !TooLarge) {
+                TooLarge = true;
+                Reply->abort();
+            }
+        });
         QObject::connect(Reply, &QNetworkReply::uploadProgress, &Idle, Alive);
         Total.start(Bound.TotalSeconds * 1000);
         QTimer Poll;
@@ -614,6 +642,7 @@ DavReply CalDavClient::Send(const QByteArray &Verb, const QString &Path, const Q
         Poll.start(CancelPollMs);
         if (!Reply->isFinished())
             Loop.exec();
+        TakeAnswer(); // what came with the end
 
         const QString What = Describe(Verb, Url.path(QUrl::FullyEncoded));
         const QString Host = Url.port() > 0 ? QStringLiteral("%1:%2").arg(Url.host()).arg(Url.port()) : Url.host();
@@ -687,7 +716,7 @@ DavReply CalDavClient::Send(const QByteArray &Verb, const QString &Path, const Q
         DavReply Result;
         Result.Status = Status;
         Result.ETag = QString::fromUtf8(Reply->rawHeader("ETag"));
-        Result.Body = Reply->readAll();
+        Result.Body = std::move(Answer);
         return Result;
     }
 }

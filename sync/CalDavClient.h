@@ -19,6 +19,10 @@
 
 class QNetworkAccessManager;
 
+namespace Sync {
+class Tunnel;
+}
+
 // The WebDAV and CalDAV requests a sync makes, blocking, each with a time
 // limit. One client per sync, on the thread that runs it: it owns its
 // network access manager and waits in an event loop of its own.
@@ -195,6 +199,8 @@ private:
 
     Account FAccount;
     const std::atomic<bool> *FCancel;
+    // Before the manager, which goes first: its connections end in it.
+    std::unique_ptr<Tunnel> FTunnel;
     std::unique_ptr<QNetworkAccessManager> FManager;
     std::function<void(int)> FBeforeRequest;
     int FRequests = 0;

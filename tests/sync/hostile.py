@@ -12,6 +12,7 @@
 #                     this server's
 #   endless           answers the first PROPFIND with a chunked 207 that never
 #                     ends, 64 KB every 10 ms
+#   flood             the same answer as fast as it can, in chunks of 1 MB
 #   huge              answers it with a 207 of one terabyte, as fast as it can
 #   trickle           sends one byte of a 207 every second, writing each
 #                     request line to the output
@@ -95,15 +96,17 @@ class Handler(BaseHTTPRequestHandler):
         if MODE == "decoy":
             print(self.requestline, self.headers.get("Authorization", ""), flush=True)
             self.send(401, b"", [("WWW-Authenticate", 'Basic realm="decoy"')])
-        elif MODE == "endless":
+        elif MODE in ("endless", "flood"):
             self.send_response(207)
             self.send_header("Transfer-Encoding", "chunked")
             self.end_headers()
             self.wfile.write(b"6\r\n<?xml \r\n")
-            chunk = b"<!-- " + b"x" * 65536 + b" -->"
+            chunk = b"<!-- " + b"x" * (65536 if MODE == "endless" else 1 << 20) + b" -->"
+            chunk = b"%x\r\n%s\r\n" % (len(chunk), chunk)
             while True:
-                self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
-                time.sleep(0.01)
+                self.wfile.write(chunk)
+                if MODE == "endless":
+                    time.sleep(0.01)
         elif MODE == "huge":
             self.send_response(207)
             self.send_header("Content-Length", str(1 << 40))

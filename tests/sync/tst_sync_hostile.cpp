@@ -5,6 +5,7 @@
 // reached.
 
 #include "CalDavClient.h"
+#include "PeakGrowth.h"
 #include "SyncStateFile.h"
 
 #include <QElapsedTimer>
@@ -127,36 +128,44 @@ void tst_SyncHostile::badAnswers_data() {
     QTest::addColumn<QString>("homeHref");
     // %1: the hostile server's port, %2: the decoy's. Empty: the sync ends well.
     QTest::addColumn<QString>("error");
+    // The size bound of the largest answer the sync reads from that server:
+    // the process may grow by a few times that, never more.
+    QTest::addColumn<qint64>("answerBound");
+    const qint64 Small = Limits().SmallAnswer;
+    const qint64 Home = Limits().HomeAnswer;
     const QString Elsewhere = QStringLiteral("http://127.0.0.1:%1 named an address on another server (%2); "
                                              "Plenwick sends nothing there.");
     QTest::newRow("principal on another host")
-        << QStringList{"principal", "http://{decoy}/p/"} << "/home/" << Elsewhere.arg("%1", "http://127.0.0.2:%2/p/");
+        << QStringList{"principal", "http://{decoy}/p/"} << "/home/" << Elsewhere.arg("%1", "http://127.0.0.2:%2/p/") << Small;
     QTest::newRow("principal as a network-path reference")
-        << QStringList{"principal", "//{decoy}/p/"} << "/home/" << Elsewhere.arg("%1", "http://127.0.0.2:%2/p/");
+        << QStringList{"principal", "//{decoy}/p/"} << "/home/" << Elsewhere.arg("%1", "http://127.0.0.2:%2/p/") << Small;
     QTest::newRow("home on another scheme")
-        << QStringList{"principal", "/p/"} << "https://{self}/home/" << Elsewhere.arg("%1", "https://127.0.0.1:%1/home/");
+        << QStringList{"principal", "/p/"} << "https://{self}/home/" << Elsewhere.arg("%1", "https://127.0.0.1:%1/home/") << Small;
     QTest::newRow("home on another port")
-        << QStringList{"principal", "/p/"} << "http://127.0.0.1:1/home/" << Elsewhere.arg("%1", "http://127.0.0.1:1/home/");
+        << QStringList{"principal", "/p/"} << "http://127.0.0.1:1/home/" << Elsewhere.arg("%1", "http://127.0.0.1:1/home/") << Small;
     // Resolved against the account's address, these stay paths on it.
     QTest::newRow("principal behind a dot segment")
-        << QStringList{"principal", "/.//{decoy}/p/"} << "/home/" << QString();
+        << QStringList{"principal", "/.//{decoy}/p/"} << "/home/" << QString() << Home;
     QTest::newRow("home with the other host in its path")
-        << QStringList{"principal", "/p/"} << "http://{self}//{decoy}/home/" << QString();
+        << QStringList{"principal", "/p/"} << "http://{self}//{decoy}/home/" << QString() << Home;
     QTest::newRow("endless answer") << QStringList{"endless"} << ""
-                                    << "127.0.0.1:%1 sent more than 1 MB for PROPFIND /; Plenwick reads no more of it.";
+                                    << "127.0.0.1:%1 sent more than 1 MB for PROPFIND /; Plenwick reads no more of it." << Small;
     QTest::newRow("an answer of a terabyte")
-        << QStringList{"huge"} << "" << "127.0.0.1:%1 sent more than 1 MB for PROPFIND /; Plenwick reads no more of it.";
+        << QStringList{"huge"} << "" << "127.0.0.1:%1 sent more than 1 MB for PROPFIND /; Plenwick reads no more of it." << Small;
     QTest::newRow("one byte a second")
         << QStringList{"trickle"} << ""
         << QStringLiteral("127.0.0.1:%1 did not finish its answer within %2 seconds (PROPFIND /).")
-               .arg("%1", QString::number(TotalSeconds));
+               .arg("%1", QString::number(TotalSeconds)) << Small;
     QTest::newRow("more task lists than synced")
         << QStringList{"calendars", "1001"} << ""
         << "http://127.0.0.1:%1 holds 1001 task lists; Plenwick synchronises at most 1000, so it "
-           "synchronises none of this account.";
+           "synchronises none of this account." << Home;
+    QTest::newRow("an endless answer as fast as the server can")
+        << QStringList{"flood"} << ""
+        << "127.0.0.1:%1 sent more than 1 MB for PROPFIND /; Plenwick reads no more of it." << Small;
     QTest::newRow("100,000 task lists")
         << QStringList{"calendars", "100000"} << ""
-        << "127.0.0.1:%1 sent more than 16 MB for PROPFIND /home/; Plenwick reads no more of it.";
+        << "127.0.0.1:%1 sent more than 16 MB for PROPFIND /home/; Plenwick reads no more of it." << Home;
 }
 
 // A first sync of an empty window, as the program runs it: off the GUI
@@ -165,6 +174,7 @@ void tst_SyncHostile::badAnswers() {
     QFETCH(QStringList, args);
     QFETCH(QString, homeHref);
     QFETCH(QString, error);
+    QFETCH(qint64, answerBound);
     Hostile Decoy;
     QString Problem = Decoy.Start(QStringLiteral("127.0.0.2"), {QStringLiteral("decoy")});
     QVERIFY2(Problem.isEmpty(), qPrintable(Problem));
@@ -178,7 +188,12 @@ void tst_SyncHostile::badAnswers() {
 
     const Account Mine{QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(Server.Port())), "user", "secret"};
     Result Out;
+    const PeakGrowth Growth;
+    QVERIFY2(Growth.Measured(), "this system does not let a process set back its peak memory figure");
     QVERIFY(RunOffThread([&] { return SyncOnce(Mine, {}, {}); }, Out, 4 * TotalSeconds * 1000));
+    const qint64 Grew = Growth.Bytes();
+    QVERIFY2(Grew < 3 * answerBound + (qint64(50) << 20),
+             qPrintable(QStringLiteral("the process grew by %1 MB").arg(Grew >> 20)));
     QCOMPARE(Out.Error, QString(error)
                             .replace(u"%1"_s, QString::number(Server.Port()))
                             .replace(u"%2"_s, QString::number(Decoy.Port())));
