@@ -1,9 +1,9 @@
 // What the sync's bounds cost against servers that misbehave on purpose
 // (tests/sync/hostile.py), with the program's own bounds: the time and the
 // peak memory until the error, and what a task at the size bound and a
-// listing of 100,000 tasks take. Measured once each, smallest first, since
-// the peak memory is the process's; the peak growth is each one's own (how
-// far the process rose above what it held before).
+// listing of 100,000 tasks take. Measured once each; the peak memory counts
+// from the start of each (the kernel's high-water mark is set back then), and
+// the peak growth is how far the process rose above what it held before.
 //
 //   bench_hostile
 

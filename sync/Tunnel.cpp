@@ -25,6 +25,14 @@ bool SameHost(const QString &Asked, const QString &Account) {
     return !A.isNull() && A == B;
 }
 
+// The answer to a CONNECT: 0 when connected, else why not.
+void Answer(QTcpSocket *Client, char Code) {
+    const char Bytes[] = {5, Code, 0, 1, 0, 0, 0, 0, 0, 0}; // bound to 0.0.0.0:0
+    Client->write(Bytes, sizeof Bytes);
+    if (Code != 0)
+        Client->disconnectFromHost();
+}
+
 } // namespace
 
 struct Tunnel::Pair {
@@ -93,9 +101,7 @@ void Tunnel::FromClient(Pair &P) {
     P.Asked += P.Client->readAll();
     const auto Refuse = [&P](char Code) {
         P.At = Pair::Stage::Closing;
-        const char Answer[] = {5, Code, 0, 1, 0, 0, 0, 0, 0, 0};
-        P.Client->write(Answer, sizeof Answer);
-        P.Client->disconnectFromHost();
+        Answer(P.Client, Code);
     };
     if (P.At == Pair::Stage::Methods) {
         if (P.Asked.size() < 2 || P.Asked.size() < 2 + static_cast<unsigned char>(P.Asked[1]))
@@ -138,8 +144,7 @@ void Tunnel::FromClient(Pair &P) {
     Pair *Self = &P;
     QObject::connect(P.Server, &QTcpSocket::connected, P.Server, [this, Self] {
         Self->At = Pair::Stage::Open;
-        const char Answer[] = {5, 0, 0, 1, 0, 0, 0, 0, 0, 0};
-        Self->Client->write(Answer, sizeof Answer);
+        Answer(Self->Client, 0);
         if (!Self->Asked.isEmpty())
             Self->Server->write(std::exchange(Self->Asked, {}));
         FromClient(*Self);
@@ -153,9 +158,7 @@ void Tunnel::FromClient(Pair &P) {
                               : Error == QAbstractSocket::ConnectionRefusedError ? 5
                               : Error == QAbstractSocket::NetworkError            ? 3
                                                                                    : 1;
-            const char Answer[] = {5, Code, 0, 1, 0, 0, 0, 0, 0, 0};
-            Self->Client->write(Answer, sizeof Answer);
-            Self->Client->disconnectFromHost();
+            Answer(Self->Client, Code);
         } else {
             Pump(*Self);
         }
@@ -166,7 +169,7 @@ void Tunnel::FromClient(Pair &P) {
 void Tunnel::Pump(Pair &P) {
     if (P.At != Pair::Stage::Open)
         return;
-    while (FForwarded < FUpTo && P.Client->bytesToWrite() < Backlog) {
+    while (P.At == Pair::Stage::Open && FForwarded < FUpTo && P.Client->bytesToWrite() < Backlog) {
         // Read even when nothing is waiting here: a read is what lets the
         // socket look at the connection again once its buffer was full.
         const QByteArray Bytes = P.Server->isOpen() ? P.Server->read(std::min(FUpTo - FForwarded, Piece)) : QByteArray();
@@ -175,7 +178,7 @@ void Tunnel::Pump(Pair &P) {
         P.Client->write(Bytes);
         FForwarded += Bytes.size();
     }
-    if (P.Server->state() != QAbstractSocket::ConnectedState && (!P.Server->isOpen() || P.Server->bytesAvailable() == 0)) {
+    if (P.At == Pair::Stage::Open && P.Server->state() != QAbstractSocket::ConnectedState && (!P.Server->isOpen() || P.Server->bytesAvailable() == 0)) {
         P.At = Pair::Stage::Closing;
         P.Client->disconnectFromHost();
     }

@@ -7,9 +7,12 @@
 #include "CalDavClient.h"
 #include "PeakGrowth.h"
 #include "SyncStateFile.h"
+#include "Tunnel.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -105,6 +108,8 @@ private slots:
     void toldOnceAcrossRestarts_data();
     void toldOnceAcrossRestarts();
     void listingOfManyTasksPasses();
+    void tunnelReachesOnlyTheAccount_data();
+    void tunnelReachesOnlyTheAccount();
     void cancelledTestEndsSoon();
 
 private:
@@ -356,6 +361,49 @@ void tst_SyncHostile::listingOfManyTasksPasses() {
     Limits().TotalSeconds = TotalSeconds;
     Limits().IdleSeconds = IdleSeconds;
     QCOMPARE(Listed, 100000);
+}
+
+void tst_SyncHostile::tunnelReachesOnlyTheAccount_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("otherPort");
+    QTest::addColumn<bool>("reached");
+    QTest::newRow("the account's host and port") << "127.0.0.1" << false << true;
+    QTest::newRow("another port") << "127.0.0.1" << true << false;
+    QTest::newRow("another host") << "127.0.0.2" << false << false;
+}
+
+// What the client's connections go through connects to the account's
+// server and nowhere else, whatever it is asked.
+void tst_SyncHostile::tunnelReachesOnlyTheAccount() {
+    QFETCH(QString, host);
+    QFETCH(bool, otherPort);
+    QFETCH(bool, reached);
+    QTcpServer Account, Other;
+    QVERIFY(Account.listen(QHostAddress::LocalHost));
+    QVERIFY(Other.listen(QHostAddress::LocalHost));
+    Tunnel Through(QStringLiteral("127.0.0.1"), Account.serverPort());
+    QCOMPARE(Through.Proxy().type(), QNetworkProxy::Socks5Proxy);
+    Through.Begin();
+
+    QTcpSocket Socket;
+    Socket.setProxy(Through.Proxy());
+    Socket.connectToHost(host, otherPort ? Other.serverPort() : Account.serverPort());
+    if (reached) {
+        QTRY_COMPARE(Socket.state(), QAbstractSocket::ConnectedState);
+        QTRY_VERIFY(Account.hasPendingConnections());
+        // Both ways through.
+        QTcpSocket *There = Account.nextPendingConnection();
+        Socket.write("asked");
+        QTRY_COMPARE(There->bytesAvailable(), 5);
+        There->write("answered");
+        QTRY_COMPARE(Socket.bytesAvailable(), 8);
+        QCOMPARE(Socket.readAll(), QByteArray("answered"));
+    } else {
+        QTRY_COMPARE(Socket.error(), QAbstractSocket::SocketAccessError);
+        QVERIFY(Socket.state() != QAbstractSocket::ConnectedState);
+    }
+    QTest::qWait(100);
+    QCOMPARE(Other.hasPendingConnections(), false);
 }
 
 // Cancel, then File > Exit, while "Test" waits on a server that trickles:
