@@ -50,13 +50,12 @@ Tunnel::Tunnel(const QString &Host, quint16 Port)
 }
 
 Tunnel::~Tunnel() {
-    for (const auto &P : FPairs) {
-        for (QTcpSocket *Socket : {P->Client, P->Server})
-            if (Socket) {
-                QObject::disconnect(Socket, nullptr, nullptr, nullptr);
-                delete Socket;
-            }
-    }
+    for (const auto &P : FPairs)
+        Drop(P.get());
+    // Those whose deletion did not come round yet, on a thread that may
+    // run no event loop again.
+    for (const QPointer<QTcpSocket> &Socket : FDropped)
+        delete Socket.data();
 }
 
 QNetworkProxy Tunnel::Proxy() const {
@@ -190,6 +189,8 @@ void Tunnel::Drop(Pair *P) {
             QObject::disconnect(Socket, nullptr, nullptr, nullptr);
             Socket->abort();
             Socket->deleteLater();
+            FDropped.removeIf([](const QPointer<QTcpSocket> &Each) { return Each.isNull(); });
+            FDropped << Socket;
         }
     P->Client = P->Server = nullptr;
     P->At = Pair::Stage::Closing;

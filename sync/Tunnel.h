@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QNetworkProxy>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QString>
 
 #include <list>
@@ -45,6 +48,7 @@ private:
     quint16 FPort;
     std::unique_ptr<QTcpServer> FListener;
     std::list<std::unique_ptr<Pair>> FPairs;
+    QList<QPointer<QTcpSocket>> FDropped; // deleted later
     qint64 FForwarded = 0; // bytes from the server passed on, in all
     qint64 FBase = 0;      // FForwarded when the request began
     qint64 FUpTo = 0;      // FForwarded may reach this
