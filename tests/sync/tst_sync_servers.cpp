@@ -9,6 +9,7 @@
 #include "SyncEngine.h"
 #include "TaskText.h"
 #include "TestServer.h"
+#include "TodomanDevice.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -154,6 +155,8 @@ private slots:
     void changeKeepsTheServersLines();
     void todomanReadsARename_data();
     void todomanReadsARename();
+    void todomanAsADevice_data();
+    void todomanAsADevice();
     void listOrderOnANewDevice_data() { Servers(); }
     void listOrderOnANewDevice();
 
@@ -1085,52 +1088,82 @@ void tst_SyncServers::todomanReadsARename() {
     Error = Sync(A);
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
 
-    QTemporaryDir Dir;
-    QVERIFY(Dir.isValid());
-    const QString Config = Dir.filePath(QStringLiteral("vdirsyncer.conf"));
-    QFile File(Config);
-    QVERIFY(File.open(QIODevice::WriteOnly));
-    File.write(QStringLiteral("[general]\nstatus_path = \"%1/status/\"\n\n"
-                              "[pair tasks]\na = \"here\"\nb = \"there\"\ncollections = [\"from b\"]\n\n"
-                              "[storage here]\ntype = \"filesystem\"\npath = \"%1/lists/\"\nfileext = \".ics\"\n\n"
-                              "[storage there]\ntype = \"caldav\"\nurl = \"%2\"\nusername = \"%3\"\npassword = \"%4\"\n")
-                   .arg(Dir.path(), FAccount.Server.toString(), FAccount.User, FAccount.Password)
-                   .toUtf8());
-    File.close();
-    QFile Todoman(Dir.filePath(QStringLiteral("todoman.py")));
-    QVERIFY(Todoman.open(QIODevice::WriteOnly));
-    Todoman.write(QStringLiteral("path = \"%1/lists/*\"\ncache_path = \"%1/cache.sqlite3\"\n").arg(Dir.path()).toUtf8());
-    Todoman.close();
-
-    const auto RunTool = [&](const QString &Program, const QStringList &Args, QByteArray *Out) {
-        QProcess Tool;
-        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-        Env.insert(QStringLiteral("HOME"), Dir.path());
-        Env.insert(QStringLiteral("XDG_CONFIG_HOME"), Dir.path());
-        Env.insert(QStringLiteral("XDG_CACHE_HOME"), Dir.path());
-        Tool.setProcessEnvironment(Env);
-        Tool.start(Program, Args);
-        Tool.write(QByteArray("y\n").repeated(10)); // vdirsyncer asks to make the folder for each list
-        Tool.closeWriteChannel();
-        if (!Tool.waitForFinished(120000) || Tool.exitStatus() != QProcess::NormalExit || Tool.exitCode() != 0)
-            return QStringLiteral("%1 failed: %2").arg(Args.join(u' '), QString::fromUtf8(Tool.readAllStandardError()));
-        if (Out)
-            *Out = Tool.readAllStandardOutput();
-        return QString();
-    };
-    Error = RunTool(QStringLiteral(VDIRSYNCER_PROGRAM), {"-c", Config, "discover", "tasks"}, nullptr);
+    TodomanDevice Other(FAccount.Server, FAccount.User, FAccount.Password);
+    Error = Other.Sync();
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
-    Error = RunTool(QStringLiteral(VDIRSYNCER_PROGRAM), {"-c", Config, "sync"}, nullptr);
+    QJsonArray Todos;
+    Error = Other.Listing({"--category", "weekend"}, Todos);
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
-    QByteArray Listed;
-    Error = RunTool(QStringLiteral(TODOMAN_PROGRAM),
-                    {"--config", Todoman.fileName(), "--porcelain", "list", "--status", "ANY", "--category", "weekend"},
-                    &Listed);
-    QVERIFY2(Error.isEmpty(), qPrintable(Error));
-    const QJsonArray Todos = QJsonDocument::fromJson(Listed).array();
     QCOMPARE(Todos.size(), 1);
     QCOMPARE(Todos[0][u"summary"].toString(), QStringLiteral("plant red roses"));
     QCOMPARE(Todos[0][u"priority"].toInt(), 2);
+}
+
+void tst_SyncServers::todomanAsADevice_data() {
+    QTest::addColumn<QString>("server");
+    for (const char *Server : {"radicale", "xandikos", "cyrus"})
+        if (Runs(QString::fromLatin1(Server)))
+            QTest::newRow(Server) << QString::fromLatin1(Server);
+}
+
+// todoman, through vdirsyncer, as another device on the same account: what
+// is added, renamed, completed and deleted there arrives here, and what is
+// added, renamed and deleted here, a new list included, reads back there
+// without an error.
+void tst_SyncServers::todomanAsADevice() {
+    Device D;
+    QString Error = FirstSync(D, {List("Home", {"a", "b", "c", "d"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    TodomanDevice Other(FAccount.Server, FAccount.User, FAccount.Password);
+    QVERIFY2((Error = Other.Sync()).isEmpty(), qPrintable(Error));
+    QList<TodomanDevice::Todo> Todos;
+    const auto Open = [&Todos](const QString &List) {
+        QStringList Result;
+        for (const TodomanDevice::Todo &Todo : Todos)
+            if (Todo.List == List && !Todo.Completed)
+                Result << Todo.Summary;
+        return Sorted(Result);
+    };
+    const auto IdOf = [&Todos](const QString &Summary) {
+        for (const TodomanDevice::Todo &Todo : Todos)
+            if (Todo.Summary == Summary)
+                return Todo.Id;
+        return 0;
+    };
+    QVERIFY2((Error = Other.Todos(Todos)).isEmpty(), qPrintable(Error));
+    QCOMPARE(Open("Home"), QStringList({"a", "b", "c", "d"}));
+
+    // There: one task added, one renamed, one completed, one deleted.
+    QVERIFY2((Error = Other.Add("Home", "from todoman")).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Other.Rename(IdOf("a"), "a renamed in todoman")).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Other.Complete(IdOf("b"))).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Other.Delete(IdOf("c"))).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Other.Sync()).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(Sorted(Texts(D.Window[0])), QStringList({"a renamed in todoman", "d", "from todoman"}));
+
+    // Here: one task added at the top, one renamed, one deleted, and a new
+    // list.
+    const int Renamed = int(Texts(D.Window[0]).indexOf(u"d"));
+    D.Window[0].Tasks[Renamed] = "d renamed here";
+    DeleteTask(D, 0, int(Texts(D.Window[0]).indexOf(u"from todoman")));
+    D.Window[0].Tasks.prepend("from plenwick");
+    D.Window << List("Errands", {"post the letter"});
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Other.Sync()).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Other.Todos(Todos)).isEmpty(), qPrintable(Error));
+    QCOMPARE(Open("Home"), QStringList({"a renamed in todoman", "d renamed here", "from plenwick"}));
+    QCOMPARE(Open("Errands"), QStringList({"post the letter"}));
+    // Deleted here is completed there; completed there stays completed.
+    for (const char *Done : {"b", "from todoman"}) {
+        const auto Found = std::find_if(Todos.cbegin(), Todos.cend(),
+                                        [Done](const TodomanDevice::Todo &Todo) { return Todo.Summary == Done; });
+        QVERIFY2(Found != Todos.cend() && Found->Completed,
+                 qPrintable(QStringLiteral("%1: %2 tasks there").arg(Done).arg(Todos.size())));
+    }
+    QCOMPARE(Todos.size(), 6);
 }
 
 // A second computer set up with the same account shows the lists in the
