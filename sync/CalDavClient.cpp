@@ -1,6 +1,8 @@
 #include "CalDavClient.h"
 #include "Tunnel.h"
 
+#include "TaskText.h"
+
 #include <QAuthenticator>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -27,6 +29,11 @@ constexpr auto Dav = "DAV:";
 constexpr auto CalDav = "urn:ietf:params:xml:ns:caldav";
 constexpr auto CalServer = "http://calendarserver.org/ns/";
 constexpr auto Apple = "http://apple.com/ns/ical/";
+// This program's own properties.
+constexpr auto Own = "https://plenwick.example/ns/";
+// A list's exact name in base64, where the server keeps no property of ours:
+// the start of its DAV:comment.
+constexpr auto CommentMark = "plenwick-name:";
 // Hrefs per calendar-multiget: big enough that a list of a hundred tasks
 // costs one request, small enough for any server's body limit and for an
 // answer of that many tasks of the largest size read.
@@ -95,6 +102,9 @@ QString CsKey(const char *Name) {
 }
 QString AppleKey(const char *Name) {
     return QLatin1String(Apple) + QLatin1String(Name);
+}
+QString OwnKey(const char *Name) {
+    return QLatin1String(Own) + QLatin1String(Name);
 }
 
 int StatusCode(const QString &Line) {
@@ -279,6 +289,7 @@ public:
         FXml.writeNamespace(QLatin1String(CalDav), QStringLiteral("C"));
         FXml.writeNamespace(QLatin1String(CalServer), QStringLiteral("CS"));
         FXml.writeNamespace(QLatin1String(Apple), QStringLiteral("A"));
+        FXml.writeNamespace(QLatin1String(Own), QStringLiteral("P"));
     }
     Body &Open(const char *Ns, const char *Name) {
         FXml.writeStartElement(QLatin1String(Ns), QLatin1String(Name));
@@ -366,6 +377,23 @@ bool PropertyRefused(const QByteArray &Body, const QString &Property) {
     return false;
 }
 
+// A list's exact name, when the server holds one (in a property of ours,
+// or else at the start of DAV:comment) and it still goes with the display
+// name: a name changed by another program is that program's.
+std::optional<AnsiString> ExactNameOf(const PropMap &Props, const QString &DisplayName) {
+    QByteArray Coded = Props.value(OwnKey("name")).Text.trimmed().toLatin1();
+    if (Coded.isEmpty()) {
+        const QString Comment = Props.value(DavKey("comment")).Text.trimmed();
+        if (!Comment.startsWith(QLatin1String(CommentMark)))
+            return std::nullopt;
+        Coded = Comment.mid(qsizetype(std::strlen(CommentMark))).toLatin1();
+    }
+    const auto Decoded = QByteArray::fromBase64Encoding(Coded, QByteArray::AbortOnBase64DecodingErrors);
+    if (!Decoded || ReadableText(*Decoded) != DisplayName)
+        return std::nullopt;
+    return *Decoded;
+}
+
 // A collection as a PROPFIND describes it (Url not set).
 DavCollection CollectionOf(const DavEntry &Entry) {
     DavCollection Collection;
@@ -373,6 +401,7 @@ DavCollection CollectionOf(const DavEntry &Entry) {
     const auto Comps = Entry.Props.find(CalKey("supported-calendar-component-set"));
     Collection.Tasks = Comps == Entry.Props.end() || Comps->Comps.contains(u"VTODO", Qt::CaseInsensitive);
     Collection.Name = Entry.Props.value(DavKey("displayname")).Text;
+    Collection.ExactName = ExactNameOf(Entry.Props, Collection.Name);
     Collection.CTag = Entry.Props.value(CsKey("getctag")).Text.trimmed();
     Collection.SyncToken = Entry.Props.value(DavKey("sync-token")).Text.trimmed();
     Collection.ETag = Entry.Props.value(DavKey("getetag")).Text.trimmed();
@@ -778,7 +807,9 @@ QList<DavCollection> CalDavClient::Collections(const QString &Home, ChangeMarks 
                                                           {Dav, "displayname"},
                                                           {CalDav, "supported-calendar-component-set"},
                                                           {Dav, "current-user-privilege-set"},
-                                                          {Apple, "calendar-order"}};
+                                                          {Apple, "calendar-order"},
+                                                          {Own, "name"},
+                                                          {Dav, "comment"}};
     if (Marks == ChangeMarks::SyncToken || Marks == ChangeMarks::Both)
         Props.emplaceBack(Dav, "sync-token");
     if (Marks == ChangeMarks::CTag || Marks == ChangeMarks::Both)
@@ -944,6 +975,31 @@ void CalDavClient::Rename(const QString &Collection, const QString &Name) {
                            .arg(Describe("PROPPATCH", Collection)),
                        207);
     }
+}
+
+void CalDavClient::SetExactName(const QString &Collection, const AnsiString &Name) {
+    const QString Coded = QString::fromLatin1(Name.toBase64());
+    const auto Set = [&](const char *Ns, const char *Property, const QString &Value) {
+        Body B;
+        B.Open(Dav, "propertyupdate").Open(Dav, "set").Open(Dav, "prop").Text(Ns, Property, Value);
+        const DavReply Reply =
+            Send("PROPPATCH", Collection, B.Close().Close().Close().Done(), {}, Limits().SmallAnswer);
+        return (Reply.Status == 200 || Reply.Status == 207) &&
+               !PropertyRefused(Reply.Body, QLatin1String(Ns) + QLatin1String(Property));
+    };
+    if (Set(Own, "name", Coded))
+        return;
+    // A comment someone wrote is theirs: only an empty one, or ours, is used.
+    const DavReply Reply = Send("PROPFIND", Collection, PropfindBody({{Dav, "comment"}}), {{"Depth", "0"}},
+                                Limits().SmallAnswer);
+    if (Reply.Status != 207)
+        return;
+    for (const DavEntry &Entry : ParseMultistatus(Reply.Body, Describe("PROPFIND", Collection)).Entries) {
+        const QString Comment = Entry.Props.value(DavKey("comment")).Text.trimmed();
+        if (!Comment.isEmpty() && !Comment.startsWith(QLatin1String(CommentMark)))
+            return;
+    }
+    Set(Dav, "comment", QLatin1String(CommentMark) + Coded);
 }
 
 bool CalDavClient::SetOrder(const QString &Collection, qint64 Order) {

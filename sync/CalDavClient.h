@@ -48,6 +48,9 @@ public:
 struct DavCollection {
     QString Url; // path, percent-encoded, with the trailing slash
     QString Name;
+    // The name's exact bytes, when the server holds them beside a display
+    // name that could not carry them (see SetExactName).
+    std::optional<AnsiString> ExactName;
     QString CTag;
     QString SyncToken; // empty when the server has no sync-collection
     bool Tasks = false; // a calendar that accepts VTODOs
@@ -163,6 +166,13 @@ public:
     // without it.
     QString MakeTaskList(const QString &Home, const QString &Name, std::optional<qint64> Order = {});
     void Rename(const QString &Collection, const QString &Name);
+    // A list's name as the window holds it, byte for byte, beside a display
+    // name that cannot carry it (spaces at either end, control characters,
+    // bytes that are not UTF-8): in base64, in a property of this program's
+    // own namespace, or where the server keeps none (Xandikos) at the start
+    // of DAV:comment, if that holds nothing of anyone else's. A server that
+    // keeps neither has the display name only.
+    void SetExactName(const QString &Collection, const AnsiString &Name);
     // PROPPATCH of calendar-order: false when the server does not keep it.
     bool SetOrder(const QString &Collection, qint64 Order);
     // Whether the server refused calendar-order in this client's requests.

@@ -92,12 +92,23 @@ bool Unchanged(const SyncedList &base, const LocalList &window) {
     return true;
 }
 
+// A list's name on the server, byte for byte where it keeps them.
+AnsiString NameBytes(const RemoteList &server) {
+    return server.ExactName.value_or(server.Name.toUtf8());
+}
+
+// Whether the server's name of a list is not the one the last sync left:
+// its display name, or the exact bytes kept beside it.
+bool RenamedThere(const SyncedList &base, const RemoteList &server) {
+    return server.Name != base.DisplayName || (server.ExactName && *server.ExactName != base.Name);
+}
+
 // Whether the server's collection is still the last synced copy: the same
 // name, and the same CTag or sync token or else the same open tasks with the
 // same texts (a change of order alone does not count). The name is compared
 // first: some servers keep the token when a collection is renamed.
 bool Unchanged(const SyncedList &base, const RemoteList &server) {
-    if (server.Name != base.DisplayName)
+    if (RenamedThere(base, server))
         return false;
     if (!base.CTag.isEmpty() && base.CTag == server.CTag)
         return true;
@@ -340,17 +351,17 @@ struct ListPlanner {
         if (!Server) {
             list.Name = Window->Name;
             list.DisplayName = ReadableText(list.Name);
-        } else if (!Window) {
-            list.Name = Server->Name.toUtf8();
-            list.DisplayName = Server->Name;
-        } else if (Base && Window->Name == Base->Name && Server->Name != Base->DisplayName) {
-            list.Name = Server->Name.toUtf8();
+        } else if (!Window || (Base && Window->Name == Base->Name && RenamedThere(*Base, *Server))) {
+            list.Name = NameBytes(*Server);
             list.DisplayName = Server->Name;
         } else {
             list.Name = Window->Name;
             const QString shown = ReadableText(list.Name);
             list.DisplayName = shown == Server->Name ? Server->Name : shown;
-            planned.Rename = list.DisplayName != Server->Name;
+            // The bytes too, when the window changed them, or when the
+            // server's name is not yet this one (a list matched by name).
+            planned.Rename = list.DisplayName != Server->Name ||
+                             (list.Name != NameBytes(*Server) && (!Base || Window->Name != Base->Name));
         }
     }
 };

@@ -44,6 +44,9 @@ struct RemoteList {
     QList<RemoteTask> Tasks; // open and closed, in no particular order
     // Its place among the lists (calendar-order), when a client set one.
     std::optional<qint64> Order;
+    // The name's bytes that a Plenwick kept beside a display name that
+    // could not carry them, while the display name still goes with them.
+    std::optional<AnsiString> ExactName;
 };
 
 // A task as both sides held it after the last sync.

@@ -76,6 +76,21 @@ SyncState Canonical(SyncState State) {
     return State;
 }
 
+// A collection's address, name and place, without its tasks.
+RemoteList Described(const DavCollection &Collection) {
+    RemoteList List;
+    List.Url = Collection.Url;
+    List.Name = Collection.Name;
+    List.ExactName = Collection.ExactName;
+    List.Order = Collection.Order;
+    return List;
+}
+
+// Whether a list's name needs its exact copy beside the display name.
+bool NeedsExactName(const AnsiString &Name) {
+    return ReadableText(Name).toUtf8() != Name;
+}
+
 // One sync, start to end: read the server, merge, write, settle.
 class SyncRun {
 public:
@@ -334,12 +349,9 @@ void SyncRun::ReadServer() {
 }
 
 RemoteList SyncRun::ReadCollection(const DavCollection &Collection, const SyncedList *Base) {
-    RemoteList List;
-    List.Url = Collection.Url;
-    List.Name = Collection.Name;
+    RemoteList List = Described(Collection);
     List.SyncToken = Collection.SyncToken;
     List.CTag = Collection.CTag;
-    List.Order = Collection.Order;
     const bool Unchanged = Base && (Collection.SyncToken.isEmpty()
                                         ? !Collection.CTag.isEmpty() && Collection.CTag == Base->CTag
                                         : Collection.SyncToken == Base->SyncToken);
@@ -434,12 +446,9 @@ RemoteList SyncRun::ReadCollection(const DavCollection &Collection, const Synced
 
 // A list as the last sync left it: its tasks, and the tokens that describe them.
 RemoteList SyncRun::AsBefore(const DavCollection &Collection, const SyncedList &Base) {
-    RemoteList List;
-    List.Url = Collection.Url;
-    List.Name = Collection.Name;
+    RemoteList List = Described(Collection);
     List.SyncToken = Base.SyncToken;
     List.CTag = Base.CTag;
-    List.Order = Collection.Order;
     for (const SyncedTask &Task : Base.Tasks)
         List.Tasks << AsRemote(Task);
     return List;
@@ -647,19 +656,26 @@ SyncedList SyncRun::WriteList(const PlannedList &Planned, std::optional<qint64> 
     const bool NewList = List.Url.isEmpty() || !FCollections.contains(List.Url);
     if (NewList) {
         List.Url = FClient.MakeTaskList(FHome, ServerName(List), Order);
+        if (NeedsExactName(List.Name))
+            FClient.SetExactName(List.Url, List.Name);
         List.SyncToken.clear();
         List.CTag.clear();
         FWritten.insert(List.Url);
         ++FListsSent;
     } else {
         // The tokens that describe the tasks as read in this run.
+        bool HadExact = false;
         for (const RemoteList &Remote : std::as_const(FServer))
             if (Remote.Url == List.Url) {
                 List.SyncToken = Remote.SyncToken;
                 List.CTag = Remote.CTag;
+                HadExact = Remote.ExactName.has_value();
             }
         if (Planned.Rename && !WritesNothing(List.Url)) {
             FClient.Rename(List.Url, ServerName(List));
+            // An exact copy left as it was would give the old name back.
+            if (HadExact || NeedsExactName(List.Name))
+                FClient.SetExactName(List.Url, List.Name);
             FWritten.insert(List.Url);
             FAccepted.insert(List.Url);
             ++FListsSent;

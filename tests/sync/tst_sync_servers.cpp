@@ -145,6 +145,8 @@ private slots:
     void readOnlyList();
     void textsByteForByte_data() { Servers(); }
     void textsByteForByte();
+    void listNamesByteForByte_data();
+    void listNamesByteForByte();
     void controlCharactersOnTheServer_data() { Servers(); }
     void controlCharactersOnTheServer();
     void taskWithoutUid_data() { Servers(); }
@@ -170,6 +172,7 @@ private:
     QString PhoneLists(QList<PhoneList> &Lists);
     QString Converged(Device &D);
     QString FirstSync(Device &D, const QList<LocalList> &Window);
+    QString SecondComputer(Device &A, Device &B);
     QByteArray ServerBytes(const QString &Href);
     QString PutRaw(const QString &Href, const QByteArray &ICalendar);
 
@@ -318,6 +321,26 @@ QString tst_SyncServers::FirstSync(Device &D, const QList<LocalList> &Window) {
     if (QString Error = Sync(D); !Error.isEmpty())
         return Error;
     return Converged(D);
+}
+
+// B, a computer new to the account, gets A's lists byte for byte, and a
+// sync of either right after keeps its bytes and costs one request.
+QString tst_SyncServers::SecondComputer(Device &A, Device &B) {
+    B = Device{};
+    if (QString Error = Sync(B); !Error.isEmpty())
+        return Error;
+    if (B.Window != A.Window)
+        return QStringLiteral("the second computer's lists are not the first's");
+    for (Device *D : {&A, &B}) {
+        const Result Again = Run(*D);
+        if (!Again.Ok)
+            return QStringLiteral("the sync right after failed: ") + Again.Error;
+        if (Again.Window != A.Window)
+            return QStringLiteral("the sync right after changed the lists");
+        if (Again.Requests != 1)
+            return QStringLiteral("the sync right after made %1 requests").arg(Again.Requests);
+    }
+    return {};
 }
 
 void tst_SyncServers::firstSync() {
@@ -897,15 +920,7 @@ void tst_SyncServers::textsByteForByte() {
     QCOMPARE(Phone[0].Open(), Shown);
 
     Device B;
-    Error = Sync(B);
-    QVERIFY2(Error.isEmpty(), qPrintable(Error));
-    QCOMPARE(B.Window, A.Window);
-    for (Device *D : {&A, &B}) {
-        const Result Again = Run(*D);
-        QVERIFY2(Again.Ok, qPrintable(Again.Error));
-        QCOMPARE(Again.Window, A.Window);
-        QCOMPARE(Again.Requests, 1);
-    }
+    QVERIFY2((Error = SecondComputer(A, B)).isEmpty(), qPrintable(Error));
 
     // Changed on the phone: the phone's text is the new one.
     Error = this->Phone({"edit", "Texts", "spaces at either end", "changed on the phone"});
@@ -915,6 +930,59 @@ void tst_SyncServers::textsByteForByte() {
     QList<AnsiString> Expected = Odd;
     Expected[0] = "changed on the phone";
     QCOMPARE(B.Window, (QList<LocalList>{LocalList{"Texts", Expected}}));
+}
+
+void tst_SyncServers::listNamesByteForByte_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<AnsiString>("name");
+    const QList<std::pair<const char *, AnsiString>> Names = {
+        {"spaces at either end", "  spaces at either end  "},
+        {"CR LF", "a\r\nb"},
+        {"CR", "cr\rinside"},
+        {"LF", "lf\ninside"},
+        {"NUL", QByteArray("nul\0inside", 10)},
+        {"ESC", "esc \x1b[1m bold"},
+        {"other control characters", "ctl \x01 \x0b \x0c \x7f"},
+        {"not UTF-8", "caf\xe9"},
+        {"plain", "plain"},
+    };
+    for (const QString &Server : ServerNames())
+        for (const auto &[Row, Name] : Names)
+            QTest::addRow("%s, %s", qPrintable(Server), Row) << Server << Name;
+}
+
+// A list's name comes back on the other computer byte for byte, the phone
+// sees it readable, and another program's rename is the new name.
+void tst_SyncServers::listNamesByteForByte() {
+    QFETCH(AnsiString, name);
+    Device A;
+    A.Window = {LocalList{name, {"t"}}};
+    QString Error = Sync(A);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    QList<PhoneList> Phone;
+    QVERIFY2((Error = PhoneLists(Phone)).isEmpty(), qPrintable(Error));
+    QCOMPARE(Phone.size(), 1);
+    QCOMPARE(Phone[0].Name, ReadableText(name));
+    QCOMPARE(Phone[0].Open(), QStringList({"t"}));
+
+    Device B;
+    QVERIFY2((Error = SecondComputer(A, B)).isEmpty(), qPrintable(Error));
+
+    // Renamed here to bytes the display name does not tell apart.
+    A.Window[0].Name = name + "  ";
+    QVERIFY2((Error = Sync(A)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Sync(B)).isEmpty(), qPrintable(Error));
+    QCOMPARE(B.Window, A.Window);
+
+    // Renamed on the phone: the phone's name is the new one, on both.
+    QVERIFY2((Error = PhoneLists(Phone)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = this->Phone({"rename-list", Phone[0].Name, "renamed on the phone"})).isEmpty(),
+             qPrintable(Error));
+    for (Device *D : {&A, &B}) {
+        QVERIFY2((Error = Sync(*D)).isEmpty(), qPrintable(Error));
+        QCOMPARE(D->Window, QList<LocalList>({List("renamed on the phone", {"t"})}));
+    }
+    QVERIFY2((Error = Converged(A)).isEmpty(), qPrintable(Error));
 }
 
 // Tasks with control characters raw in SUMMARY (ESC and VT, which both
