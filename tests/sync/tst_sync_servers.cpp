@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include <csignal>
@@ -125,6 +126,8 @@ private slots:
     void renamedThereDeletedHere();
     void deletionKeepsWhatOthersAdd_data();
     void deletionKeepsWhatOthersAdd();
+    void deletionWithoutListETags_data();
+    void deletionWithoutListETags();
     void undoAfterSyncReopens_data();
     void undoAfterSyncReopens();
     void serverRestored_data() { Servers(); }
@@ -575,6 +578,73 @@ void tst_SyncServers::deletionKeepsWhatOthersAdd() {
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
     QCOMPARE(Sorted(Texts(*Find(D.Window, "Old"))), QStringList({"added meanwhile", "o"}));
+}
+
+void tst_SyncServers::deletionWithoutListETags_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("before");
+    for (const QString &Server : ServerNames()) {
+        // Request 1 lists the home, request 2 reads the list's marks again;
+        // what follows is the deletion itself.
+        QTest::addRow("%s, before its marks are read again", qPrintable(Server)) << Server << 2;
+        QTest::addRow("%s, before the deletion's first write", qPrintable(Server)) << Server << 3;
+    }
+}
+
+// A server that gives its lists no ETag (sabre/dav's collections), played
+// by a proxy that takes them out of every PROPFIND answer. The phone adds a
+// task to the list deleted here while the deletion goes on, and another one
+// right before any DELETE the proxy passes on: each stays on the server,
+// open, and comes back with its list.
+void tst_SyncServers::deletionWithoutListETags() {
+    QFETCH(int, before);
+    const QStringList PhoneAt = {QStringLiteral(PHONE_SCRIPT), FAccount.Server.toString(), FAccount.User,
+                                 FAccount.Password};
+    QProcess Proxy;
+    Proxy.start(QStringLiteral(PYTHON3_PROGRAM),
+                QStringList{QStringLiteral(ETAGLESS_SCRIPT), FAccount.Server.toString(),
+                            QStringLiteral(PYTHON3_PROGRAM)} +
+                    PhoneAt + QStringList{"add", "Old", "added at the DELETE"});
+    QVERIFY2(Proxy.waitForReadyRead(20000), qPrintable(QString::fromUtf8(Proxy.readAllStandardError())));
+    const int Port = Proxy.readLine().trimmed().toInt();
+    QVERIFY(Port > 0);
+    const auto Stop = qScopeGuard([&] {
+        Proxy.kill();
+        Proxy.waitForFinished(5000);
+    });
+    FAccount.Server.setPort(Port);
+
+    Device D;
+    QString Error = FirstSync(D, {List("Home", {"a"}), List("Old", {"o", "p"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    DeleteList(D, 1);
+    QString PhoneError;
+    const Result Out = Run(D, [&](int Number) {
+        if (Number == before)
+            PhoneError = Phone({"add", "Old", "added meanwhile"});
+    });
+    QVERIFY2(PhoneError.isEmpty(), qPrintable(PhoneError));
+    QVERIFY2(Out.Ok, qPrintable(Out.Error));
+    D.Window = Out.Window;
+    D.State = Out.State;
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QByteArray Requests;
+    while (Proxy.waitForReadyRead(500))
+        Requests += Proxy.readAllStandardOutput();
+    const bool Deleted = Requests.startsWith("DELETE ") || Requests.contains("\nDELETE ");
+    QList<PhoneList> Server;
+    QVERIFY2((Error = PhoneLists(Server)).isEmpty(), qPrintable(Error));
+    QStringList Open;
+    for (const PhoneList &Remote : Server)
+        Open += Remote.Open();
+    QVERIFY(Open.contains("added meanwhile"));
+    QCOMPARE(Open.contains("added at the DELETE"), Deleted);
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+    // The list is back whole (it changed before the sync could tell), or
+    // with the new tasks only.
+    QCOMPARE(D.Window.size(), 2);
+    QCOMPARE(D.Window[0], List("Home", {"a"}));
+    QVERIFY(Texts(D.Window[1]).contains("added meanwhile"));
 }
 
 void tst_SyncServers::undoAfterSyncReopens_data() {
