@@ -11,6 +11,7 @@ program=$1 artifacts=$2
 source "$(dirname "$0")/lib.sh"
 mkdir -p "$artifacts"
 E2E_FAILURE_SHOT="$artifacts/coredump-failure.png"
+E2E_FAILURE_LOGS="$artifacts/coredump-logs"
 
 password="pw-$$-never-in-a-core"
 header=$(printf 'me:%s' "$password" | base64)
@@ -28,7 +29,8 @@ PY
 }
 cores() { find "$crashes" -maxdepth 1 -name 'core*' -type f; }
 
-ulimit -c unlimited
+# A hard limit below this leaves the control without a core: skipped.
+ulimit -c unlimited 2>/dev/null || ulimit -c "$(ulimit -Hc)"
 cd "$crashes"
 
 # The control: a dumpable process with the password in its memory.

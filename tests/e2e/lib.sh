@@ -318,7 +318,8 @@ start_hostile() { # mode [arg]
     E2E_PIDS+=($!)
     HOSTILE_PORT=
     for _ in $(seq 200); do
-        HOSTILE_PORT=$(head -1 "$out" 2>/dev/null)
+        # The file may not be there yet.
+        HOSTILE_PORT=$(head -1 "$out" 2>/dev/null || true)
         [ -n "$HOSTILE_PORT" ] && return 0
         sleep 0.1
     done
