@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -67,6 +68,9 @@ struct SyncedList {
     QString SyncToken;
     QString CTag;
     QList<SyncedTask> Tasks; // the open tasks, in the window's order
+    // The list's states on the server at its last syncs, oldest first (see
+    // PastStates.h): they tell a server that went back to an earlier one.
+    QStringList PastStates;
     friend bool operator==(const SyncedList &, const SyncedList &) = default;
 };
 

@@ -3,6 +3,7 @@
 #include "CalDavClient.h"
 #include "ICalTask.h"
 #include "Merge.h"
+#include "PastStates.h"
 #include "SortOrder.h"
 #include "TaskText.h"
 
@@ -127,6 +128,7 @@ private:
     void DeleteList(const SyncedList &List);
     DavReply ServerCopy(const QString &Href);
     void Settle(SyncedList &List);
+    void KeepState(SyncedList &List) const;
     const SyncedList *BaseList(const QString &Url) const;
     void Report(Progress::Stage What, int Done, int Total) const;
     int TasksToSend(const SyncPlan &Plan) const;
@@ -151,6 +153,8 @@ private:
     bool FConflict = false;
     QSet<QString> FReadOnly;              // collections the account may not write
     QSet<QString> FUnread;                // collections this run could not read
+    QHash<QString, QString> FReadStates;  // collection -> its state as read, when read anew
+    QSet<QString> FWentBack;              // collections back at an earlier sync's state
     QSet<QString> FTooLarge;              // hrefs of tasks too large to read
     QSet<QString> FReadFine;              // hrefs of tasks fetched and read
     QSet<QString> FFullyListed;           // collections whose every task was listed
@@ -441,6 +445,14 @@ RemoteList SyncRun::ReadCollection(const DavCollection &Collection, const Synced
     }
     for (const RemoteTask &Task : std::as_const(List.Tasks))
         FRead.insert(Task.Href, Task);
+    // Tasks gone from a list that is back at an earlier sync's state: the
+    // server was restored from a backup, so nothing missing there in this
+    // run is taken as deleted.
+    if (Base && WentBack(*Base, List)) {
+        FTrustMissing = false;
+        FWentBack.insert(List.Url);
+    }
+    FReadStates.insert(List.Url, ListState(List.Tasks));
     return List;
 }
 
@@ -789,6 +801,19 @@ void SyncRun::Settle(SyncedList &List) {
     List.SyncToken = Changes.SyncToken;
 }
 
+// The list's states kept for the next syncs: those of the last synced copy,
+// with what this run read and left, when it read the list anew or wrote
+// into it.
+void SyncRun::KeepState(SyncedList &List) const {
+    const SyncedList *Base = BaseList(List.Url);
+    List.PastStates = Base ? Base->PastStates : QStringList();
+    const auto Read = FReadStates.constFind(List.Url);
+    if (Read == FReadStates.cend() && !FWritten.contains(List.Url) && Base)
+        return;
+    List.PastStates = NextPastStates(List.PastStates, Read == FReadStates.cend() ? QString() : *Read,
+                                     FWentBack.contains(List.Url), ListState(List.Tasks));
+}
+
 // The lists' places for the other devices, so that a new device shows them
 // in this window's order. A list made here gets its place; the others are
 // placed again only when the window's order of the lists the last sync knew
@@ -901,8 +926,10 @@ Result SyncRun::Run(const QList<LocalList> &Window) {
             if (Made.Id == It.value() && Made.Task && FRead.contains(It.key()))
                 Out.Completed.insert(Made.Id, Reopening{It.key(), FRead.value(It.key()).Uid, Made.List, *Made.Task});
     Out.Overridden = Plan.Overridden;
-    for (SyncedList &List : Lists)
+    for (SyncedList &List : Lists) {
         Settle(List);
+        KeepState(List);
+    }
 
     Out.Ok = true;
     Out.RunAgain = FConflict;
@@ -917,6 +944,13 @@ Result SyncRun::Run(const QList<LocalList> &Window) {
     Out.State.RefusedUids = FRefusedUids;
     Out.State.ReadOnly = FReadOnly;
     Out.State.Troubles = TellTroubles(Out.Notices);
+    // Told in the run that met it: the next runs see the list as this one
+    // left it.
+    for (const QString &Url : std::as_const(FWentBack))
+        Out.Notices << QCoreApplication::translate("SyncEngine", "The list \"%1\" on the server is back as it was at an "
+                                                   "earlier sync (restored from a backup?): the tasks it lost since "
+                                                   "then are sent to it again, not deleted here.")
+                           .arg(NameOf(Url));
     CountArrived(Window, Plan.Window, Out.Changed);
     CountGone(Window, Plan, Out.Changed);
     Out.Changed.TasksOut = FTasksSent;

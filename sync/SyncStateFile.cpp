@@ -20,14 +20,15 @@ using namespace Qt::StringLiterals;
 //    "lastSync": ISO 8601 UTC or "", "lastError": ...,
 //    "lists": [{"url", "name" (base64 bytes), "displayName", "syncToken",
 //               "ctag", "tasks": [{"uid", "href", "etag", "text" (base64
-//               bytes), "summary", "sortOrder" (integer)}]}],
+//               bytes), "summary", "sortOrder" (integer)}],
+//               "pastStates": [text ...]}],
 //    "deleted": [{"id" (integer), "list" (base64), "tasks": [base64 ...],
 //                 "task" (base64, absent for a list)}],
 //    "reopened": [{"href", "uid", "list" (base64), "text" (base64)}],
 //    "troubles": [{"kind", "list", "task", "runs" (integer), "told" (bool)}]}
-// "deleted", "reopened" and "troubles" may be missing (files of earlier
-// versions). A trouble of a kind this Plenwick does not know is left out:
-// it only decides what is told.
+// "deleted", "reopened", "troubles" and "pastStates" may be missing (files
+// of earlier versions). A trouble of a kind this Plenwick does not know is
+// left out: it only decides what is told.
 // Names and texts are the window's bytes, which need not be UTF-8, hence
 // base64.
 namespace Sync {
@@ -127,7 +128,8 @@ QJsonObject ListObject(const SyncedList &list) {
             {QStringLiteral("displayName"), list.DisplayName},
             {QStringLiteral("syncToken"), list.SyncToken},
             {QStringLiteral("ctag"), list.CTag},
-            {QStringLiteral("tasks"), tasks}};
+            {QStringLiteral("tasks"), tasks},
+            {QStringLiteral("pastStates"), QJsonArray::fromStringList(list.PastStates)}};
 }
 
 QJsonObject DeletionObject(const Deletion &deletion) {
@@ -234,6 +236,16 @@ SyncedList ReadList(const QJsonValue &value, const QString &where, const QString
         list.Tasks.append(ReadTask(
             tasks[i],
             QCoreApplication::translate("SyncStateFile", "task %1 of %2").arg(i).arg(where), path));
+    if (fields.Has(QStringLiteral("pastStates"))) {
+        const QJsonArray states = fields.Array(QStringLiteral("pastStates"));
+        for (qsizetype i = 0; i < states.size(); ++i) {
+            if (!states[i].isString())
+                Damaged(path, QCoreApplication::translate("SyncStateFile", "state %1 of %2 is not a string")
+                                  .arg(i)
+                                  .arg(where));
+            list.PastStates.append(states[i].toString());
+        }
+    }
     return list;
 }
 

@@ -490,6 +490,10 @@ Das Lesen brach bei einem Fehler ab: %1. Die Listen danach wurden nicht importie
         <source>The server refused Plenwick&apos;s changes to the list &quot;%1&quot; %2 times in a row as changed meanwhile. Plenwick keeps both versions and tries again, less and less often.</source>
         <translation>Der Server hat die Änderungen von Plenwick an der Liste „%1“ %2-mal hintereinander abgelehnt, weil sich inzwischen etwas geändert hatte. Plenwick behält beide Fassungen und versucht es erneut, immer seltener.</translation>
     </message>
+    <message>
+        <source>The list &quot;%1&quot; on the server is back as it was at an earlier sync (restored from a backup?): the tasks it lost since then are sent to it again, not deleted here.</source>
+        <translation>Die Liste „%1“ auf dem Server ist wieder so wie bei einer früheren Synchronisation (aus einer Sicherung wiederhergestellt?): Die Aufgaben, die ihr seitdem fehlen, werden erneut hochgeladen und hier nicht gelöscht.</translation>
+    </message>
 </context>
 <context>
     <name>SyncLibrary</name>
@@ -591,6 +595,10 @@ Das Lesen brach bei einem Fehler ab: %1. Die Listen danach wurden nicht importie
     <message>
         <source>trouble %1</source>
         <translation>Störung %1</translation>
+    </message>
+    <message>
+        <source>state %1 of %2 is not a string</source>
+        <translation>Stand %1 von %2 ist keine Zeichenkette</translation>
     </message>
 </context>
 <context>

@@ -490,6 +490,10 @@ La lecture s’est arrêtée sur une erreur&#xa0;: %1. Les listes suivantes n’
         <source>The server refused Plenwick&apos;s changes to the list &quot;%1&quot; %2 times in a row as changed meanwhile. Plenwick keeps both versions and tries again, less and less often.</source>
         <translation>Le serveur a refusé %2 fois de suite les modifications de Plenwick dans la liste «&#xa0;%1&#xa0;», car elle avait changé entre-temps. Plenwick garde les deux versions et réessaie, de moins en moins souvent.</translation>
     </message>
+    <message>
+        <source>The list &quot;%1&quot; on the server is back as it was at an earlier sync (restored from a backup?): the tasks it lost since then are sent to it again, not deleted here.</source>
+        <translation>La liste «&#xa0;%1&#xa0;» du serveur est revenue à son état d’une synchronisation antérieure (restaurée depuis une sauvegarde&#xa0;?)&#xa0;: les tâches qu’elle a perdues depuis lui sont renvoyées, et ne sont pas supprimées ici.</translation>
+    </message>
 </context>
 <context>
     <name>SyncLibrary</name>
@@ -591,6 +595,10 @@ La lecture s’est arrêtée sur une erreur&#xa0;: %1. Les listes suivantes n’
     <message>
         <source>trouble %1</source>
         <translation>l’anomalie %1</translation>
+    </message>
+    <message>
+        <source>state %1 of %2 is not a string</source>
+        <translation>l’état %1 de %2 n’est pas une chaîne</translation>
     </message>
 </context>
 <context>

@@ -1,8 +1,10 @@
 #include "TestServer.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -206,5 +208,30 @@ QString TestServer::RestoreBackup() {
     Stop();
     if (QString Error = FKind == Davical ? RestoreDavical() : CopyFolder(FDir.filePath(QStringLiteral("backup")), Storage()); !Error.isEmpty())
         return Error;
+    return Start();
+}
+
+QString TestServer::RestoreItemsOnly() {
+    if (FKind != Radicale && FKind != Xandikos)
+        return QStringLiteral("only Radicale and Xandikos keep their items' history apart");
+    Stop();
+    const QString Kept = FKind == Radicale ? QStringLiteral(".Radicale.cache") : QStringLiteral("objects");
+    const QString Restored = FDir.filePath(QStringLiteral("restored"));
+    if (QString Error = CopyFolder(FDir.filePath(QStringLiteral("backup")), Restored); !Error.isEmpty())
+        return Error;
+    // The newer history of each collection the backup holds too.
+    const QDir From(Storage()), To(Restored);
+    QDirIterator Each(Storage(), {Kept}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (Each.hasNext()) {
+        const QString Path = From.relativeFilePath(Each.next());
+        if (!QFileInfo(To.filePath(Path)).dir().exists())
+            continue;
+        if (QString Error = CopyFolder(From.filePath(Path), To.filePath(Path)); !Error.isEmpty())
+            return Error;
+    }
+    QDir(Storage()).removeRecursively();
+    if (!QDir().rename(Restored, Storage()))
+        return QStringLiteral("cannot move %1 to %2").arg(Restored, Storage());
     return Start();
 }

@@ -35,6 +35,11 @@ public:
     // then the server restored from it (started again on that copy).
     QString Backup();
     QString RestoreBackup();
+    // Only the server's items restored from the backup: what it keeps beside
+    // them about their history stays the newer one (Radicale's
+    // .Radicale.cache, the objects of Xandikos's git repositories), as when
+    // a backup leaves that out. Radicale and Xandikos only.
+    QString RestoreItemsOnly();
     // Radicale's rights file for the next Start() (by default each user
     // owns all of their collections).
     void SetRights(const QString &Rights) { FRights = Rights; }

@@ -1,5 +1,6 @@
 #include "Alignment.h"
 #include "Merge.h"
+#include "PastStates.h"
 #include "SortOrder.h"
 #include "TaskText.h"
 
@@ -26,6 +27,7 @@ Q_DECLARE_METATYPE(Window)
 Q_DECLARE_METATYPE(Base)
 Q_DECLARE_METATYPE(Server)
 Q_DECLARE_METATYPE(SortOrders)
+Q_DECLARE_METATYPE(Sync::RemoteList)
 Q_DECLARE_METATYPE(QList<Sync::Deletion>)
 
 namespace {
@@ -63,7 +65,7 @@ LocalList Local(const AnsiString &name, const Texts &tasks) {
 // A list as the last sync left it: task n has the UID "<url>#n" and the sort
 // order a sync lays out.
 SyncedList Synced(const QString &url, const AnsiString &name, const Texts &texts) {
-    SyncedList list{url, name, QString::fromUtf8(name), {}, {}, {}};
+    SyncedList list{url, name, QString::fromUtf8(name), {}, {}, {}, {}};
     for (int i = 0; i < texts.size(); ++i) {
         const QString uid = url + QLatin1Char('#') + QString::number(i);
         list.Tasks.append({uid, uid + QStringLiteral(".ics"), QStringLiteral("\"1\""), texts[i],
@@ -525,6 +527,10 @@ private slots:
     void bytesThatAreNotUtf8StayUnchanged();
     void mergeLocal_data();
     void mergeLocal();
+    void serverWentBack_data();
+    void serverWentBack();
+    void pastStatesKept_data();
+    void pastStatesKept();
 };
 
 void TestMerge::alignTexts_data() {
@@ -1020,6 +1026,81 @@ void TestMerge::mergeLocal() {
     QCOMPARE(MergeLocal(base, mine, theirs), expected);
     // With nothing changed on one side, the other side's lists are the result.
     QCOMPARE(MergeLocal(base, mine, base), mine);
+}
+
+void TestMerge::serverWentBack_data() {
+    QTest::addColumn<QStringList>("past");
+    QTest::addColumn<RemoteList>("now");
+    QTest::addColumn<bool>("wentBack");
+    // Home's tasks a and b as the sync before the last one left them; the
+    // last one added c.
+    const SyncedList before = Synced(QStringLiteral("/home/"), "Home", {"a", "b"});
+    const SyncedList empty = Synced(QStringLiteral("/home/"), "Home", {});
+    const QStringList both{ListState(before.Tasks), ListState(Home.Tasks)};
+    const RemoteList now = Remote(Home);
+    RemoteList reordered = Remote(before);
+    std::reverse(reordered.Tasks.begin(), reordered.Tasks.end());
+    reordered.Tasks[0].SortOrder = 7;
+    QTest::newRow("back at the earlier sync") << both << Remote(before) << true;
+    QTest::newRow("back at the earlier sync, in another order") << both << reordered << true;
+    QTest::newRow("back at the earlier sync, empty then")
+        << QStringList{ListState(empty.Tasks), ListState(Home.Tasks)} << Removed(Removed(Removed(now, 2), 1), 0) << true;
+    QTest::newRow("unchanged") << both << now << false;
+    QTest::newRow("a task deleted, leaving a state never kept")
+        << QStringList{ListState(Home.Tasks)} << Removed(now, 2) << false;
+    QTest::newRow("a task deleted, another one changed since")
+        << both << Edited(Removed(now, 2), 0, QStringLiteral("A")) << false;
+    QTest::newRow("a task deleted, one added")
+        << both << Added(Removed(now, 2), QStringLiteral("d"), std::nullopt) << false;
+    // Completed elsewhere: the earlier sync's open tasks, but nothing lost.
+    QTest::newRow("a task completed elsewhere") << both << Completed(now, 2) << false;
+    QTest::newRow("a state file without past states") << QStringList() << Remote(before) << false;
+}
+
+// Whether the server's copy of a list went back to an earlier sync: tasks
+// gone from it are then not taken as deleted.
+void TestMerge::serverWentBack() {
+    QFETCH(QStringList, past);
+    QFETCH(RemoteList, now);
+    QFETCH(bool, wentBack);
+    SyncedList base = Home;
+    base.PastStates = past;
+    QCOMPARE(WentBack(base, now), wentBack);
+}
+
+void TestMerge::pastStatesKept_data() {
+    QTest::addColumn<QStringList>("past");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<bool>("wentBack");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QStringList>("kept");
+    // States as the rows write them: names apart by spaces.
+    const auto states = [](const char *names) {
+        return QString::fromLatin1(names).split(u' ', Qt::SkipEmptyParts);
+    };
+    const auto state = [](const char *name) { return QString::fromLatin1(name); };
+    QTest::newRow("first sync") << states("") << state("r") << false << state("l") << states("r l");
+    QTest::newRow("nothing changed") << states("s1 s2") << state("s2") << false << state("s2") << states("s1 s2");
+    QTest::newRow("nothing read, written") << states("s1") << state("") << false << state("s2") << states("s1 s2");
+    QTest::newRow("an earlier state seen again is the newest")
+        << states("s1 s2 s3") << state("s1") << false << state("s4") << states("s2 s3 s1 s4");
+    // The same tasks missing a second time from that state are deleted.
+    QTest::newRow("the state the server went back to is forgotten")
+        << states("s1 s2 s3") << state("s1") << true << state("s4") << states("s2 s3 s4");
+    QStringList full;
+    for (int i = 0; i < PastStatesKept; ++i)
+        full << QStringLiteral("s%1").arg(i);
+    QTest::newRow("the newest ones only")
+        << full << state("s16") << false << state("s17") << (full.mid(2) << state("s16") << state("s17"));
+}
+
+void TestMerge::pastStatesKept() {
+    QFETCH(QStringList, past);
+    QFETCH(QString, read);
+    QFETCH(bool, wentBack);
+    QFETCH(QString, left);
+    QFETCH(QStringList, kept);
+    QCOMPARE(NextPastStates(past, read, wentBack, left), kept);
 }
 
 QTEST_GUILESS_MAIN(TestMerge)

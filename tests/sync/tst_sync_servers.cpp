@@ -97,6 +97,21 @@ QStringList Sorted(QStringList List) {
     return List;
 }
 
+// The same lists with the same tasks, in any order; else what differs.
+QString SameTasks(const QList<LocalList> &Window, const QList<LocalList> &Wanted) {
+    if (Window.size() != Wanted.size())
+        return QStringLiteral("%1 lists, not %2").arg(Window.size()).arg(Wanted.size());
+    for (const LocalList &Kept : Wanted) {
+        const LocalList *Here = Find(Window, QString::fromUtf8(Kept.Name));
+        if (!Here)
+            return QStringLiteral("no list %1").arg(QString::fromUtf8(Kept.Name));
+        if (Sorted(Texts(*Here)) != Sorted(Texts(Kept)))
+            return QStringLiteral("list %1: [%2], not [%3]")
+                .arg(QString::fromUtf8(Kept.Name), Sorted(Texts(*Here)).join(u", "), Sorted(Texts(Kept)).join(u", "));
+    }
+    return {};
+}
+
 } // namespace
 
 class tst_SyncServers : public QObject {
@@ -132,6 +147,8 @@ private slots:
     void undoAfterSyncReopens();
     void serverRestored_data() { Servers(); }
     void serverRestored();
+    void serverRestoredWithNewerCache_data() { Servers(); }
+    void serverRestoredWithNewerCache();
     void serverEmptied_data() { Servers(); }
     void serverEmptied();
     void anotherServer_data() { Servers(); }
@@ -722,6 +739,47 @@ void tst_SyncServers::serverRestored() {
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
     QCOMPARE(D.Window, Wanted);
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+}
+
+// Only the server's items restored from a backup, with its newer record of
+// their history kept (Radicale's cache, the git objects of Xandikos): the
+// old sync token still works, and answers what came since the backup as
+// removed. Nobody deleted it: the tasks of both computers and of the phone
+// and the list made since all go up again, and both computers keep them.
+void tst_SyncServers::serverRestoredWithNewerCache() {
+    Device A, B;
+    QString Error = FirstSync(A, {List("Home", {"a"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = FirstSync(B, {})).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = FServer->Backup()).isEmpty(), qPrintable(Error));
+    A.Window[0].Tasks << "from A";
+    A.Window << List("Work", {"w"});
+    QVERIFY2((Error = Sync(A)).isEmpty(), qPrintable(Error));
+    B.Window[0].Tasks << "from B";
+    QVERIFY2((Error = Sync(B)).isEmpty(), qPrintable(Error));
+    QVERIFY2(Phone({"add", "Home", "from phone"}).isEmpty(), "");
+    QVERIFY2((Error = Sync(A)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Converged(A)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Sync(B)).isEmpty(), qPrintable(Error));
+    const QList<LocalList> Wanted = A.Window;
+    QCOMPARE(Sorted(Texts(*Find(Wanted, "Home"))), QStringList({"a", "from A", "from B", "from phone"}));
+
+    QVERIFY2((Error = FServer->RestoreItemsOnly()).isEmpty(), qPrintable(Error));
+    const Result Out = Run(B);
+    QVERIFY2(Out.Ok, qPrintable(Out.Error));
+    B.Window = Out.Window;
+    B.State = Out.State;
+    QVERIFY2((Error = SameTasks(B.Window, Wanted)).isEmpty(), qPrintable(Error));
+    QVERIFY(Out.Notices.join(u'\n').contains(u"\"Home\"")); // told what happened
+    QVERIFY2((Error = Sync(A)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = SameTasks(A.Window, Wanted)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Converged(A)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Sync(B)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Converged(B)).isEmpty(), qPrintable(Error));
+    QList<PhoneList> Server;
+    QVERIFY2((Error = PhoneLists(Server)).isEmpty(), qPrintable(Error));
+    for (const PhoneList &Remote : Server)
+        QCOMPARE(Remote.Open().size(), Remote.Tasks.size()); // nothing completed
 }
 
 void tst_SyncServers::serverEmptied() {

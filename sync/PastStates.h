@@ -1,0 +1,43 @@
+#pragma once
+
+#include "SyncData.h"
+
+#include <QString>
+#include <QStringList>
+
+// How a sync tells a server restored from a backup from deletions made on
+// another device. A list as the server holds it is summed up in one short
+// text, its state: the same open tasks, at the same addresses with the same
+// ETags, give the same state whatever their order. Each list keeps the
+// states of its last syncs. A server that loses tasks of the last synced
+// copy and shows exactly the open tasks of an earlier sync went back in
+// time: its items were restored from a backup, whatever its sync token
+// says (Radicale's moves on when its newer cache is kept, and then answers
+// the newer tasks as removed). Pure functions: no network, no files.
+namespace Sync {
+
+// How many states a list keeps.
+constexpr qsizetype PastStatesKept = 16;
+
+// The state of the open tasks read from the server.
+QString ListState(const QList<RemoteTask> &Tasks);
+// The state of the last synced copy (its tasks are the open ones).
+QString ListState(const QList<SyncedTask> &Tasks);
+
+// Whether the server's copy of a list went back to an earlier sync: a task
+// of the last synced copy (Base) is gone from it (neither open nor
+// completed there), and its open tasks now are those of one of the states
+// Base keeps. A deletion on another device that leaves exactly the tasks
+// of an earlier sync looks the same, and is taken so too: what comes back
+// by mistake can be deleted again, what was deleted by mistake is lost.
+bool WentBack(const SyncedList &Base, const RemoteList &Now);
+
+// The states a list keeps after a sync: Past, then the state this sync
+// read (empty when it read none), then the one it left, each once, the
+// newest last, at most PastStatesKept. A state the server went back to is
+// forgotten instead: that the same tasks go missing from it a second time
+// is taken as a deletion, so that a task deleted on another device that
+// came back that way can be deleted for good.
+QStringList NextPastStates(QStringList Past, const QString &Read, bool WentBack, const QString &Left);
+
+} // namespace Sync
