@@ -149,6 +149,8 @@ private slots:
     void serverRestored();
     void serverRestoredWithNewerCache_data() { Servers(); }
     void serverRestoredWithNewerCache();
+    void deletedElsewhereTwice_data() { Servers(); }
+    void deletedElsewhereTwice();
     void serverEmptied_data() { Servers(); }
     void serverEmptied();
     void anotherServer_data() { Servers(); }
@@ -780,6 +782,27 @@ void tst_SyncServers::serverRestoredWithNewerCache() {
     QVERIFY2((Error = PhoneLists(Server)).isEmpty(), qPrintable(Error));
     for (const PhoneList &Remote : Server)
         QCOMPARE(Remote.Open().size(), Remote.Tasks.size()); // nothing completed
+}
+
+// A task the phone added and then deleted, nothing else changing in its
+// list, leaves the list as an earlier sync saw it: that looks like a server
+// restored from a backup, so the task comes back once. Deleted again, it
+// stays deleted.
+void tst_SyncServers::deletedElsewhereTwice() {
+    Device D;
+    QString Error = FirstSync(D, {List("Home", {"a"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    QVERIFY2(Phone({"add", "Home", "x"}).isEmpty(), "");
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a", "x"})}));
+    QVERIFY2(Phone({"delete", "Home", "x"}).isEmpty(), "");
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a", "x"})}));
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+    QVERIFY2(Phone({"delete", "Home", "x"}).isEmpty(), "");
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"})}));
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
 }
 
 void tst_SyncServers::serverEmptied() {
