@@ -67,7 +67,8 @@ void GreedyCommon(const std::vector<int> &b, qsizetype bFrom, qsizetype bTo,
 
 } // namespace
 
-QList<int> AlignTexts(const QList<AnsiString> &Base, const QList<AnsiString> &Side) {
+QList<int> AlignTexts(const QList<AnsiString> &Base, const QList<AnsiString> &Side,
+                      const QHash<AnsiString, int> &Gone) {
     const qsizetype n = Base.size(), m = Side.size();
     // Texts as numbers, so that each comparison below is one of integers.
     QHash<AnsiString, int> ids;
@@ -122,6 +123,23 @@ QList<int> AlignTexts(const QList<AnsiString> &Base, const QList<AnsiString> &Si
         result[j] = int(it->front());
         baseTaken[it->front()] = 1;
         it->pop_front();
+    }
+    // Deleted: left out of the edits, as many of each text as were deleted.
+    if (!Gone.isEmpty()) {
+        QHash<int, int> budget;
+        for (auto it = Gone.constBegin(); it != Gone.constEnd(); ++it)
+            if (const auto known = ids.constFind(it.key()); known != ids.constEnd())
+                budget.insert(*known, it.value());
+        for (qsizetype i = 0; i < n && !budget.isEmpty(); ++i) {
+            if (baseTaken[i])
+                continue;
+            const auto it = budget.find(b[i]);
+            if (it == budget.end())
+                continue;
+            baseTaken[i] = 1;
+            if (--*it <= 0)
+                budget.erase(it);
+        }
     }
     // Edits: what is left between the same two unchanged texts, in order.
     common.emplace_back(n, m);

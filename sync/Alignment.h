@@ -2,6 +2,7 @@
 
 #include "AnsiString.h"
 
+#include <QHash>
 #include <QList>
 
 // Which of one side's lists and tasks continue which of the last synced
@@ -13,7 +14,11 @@ namespace Sync {
 // stays in place; a text that left its place for another is a move; of the
 // rest, the Base and Side texts between the same two unchanged ones are
 // paired in order as edits, and what is left over was added or deleted.
-QList<int> AlignTexts(const QList<AnsiString> &Base, const QList<AnsiString> &Side);
+// Gone: how many Base tasks of each text the person deleted on that side;
+// that many of those the side lacks are never paired as edits, so that a
+// deleted task is not taken for one added in its stead.
+QList<int> AlignTexts(const QList<AnsiString> &Base, const QList<AnsiString> &Side,
+                      const QHash<AnsiString, int> &Gone = {});
 
 // For each of Side's list names, the index of the Base list of that name it
 // continues, or -1: the k-th list of a name continues the k-th of that name.

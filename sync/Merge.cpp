@@ -69,10 +69,13 @@ QList<QList<AnsiString>> TaskTexts(const QList<SyncedList> &lists) {
     return Each(lists, [](const SyncedList &list) { return Texts(list.Tasks); });
 }
 
-// The window's side of a list: its texts aligned with the last synced copy.
-MergeSide LocalSide(const QList<AnsiString> &base, const QList<AnsiString> &texts) {
+// The window's side of a list: its texts aligned with the last synced copy,
+// the base tasks the person deleted (gone, counted by text) never taken for
+// the window's edits.
+MergeSide LocalSide(const QList<AnsiString> &base, const QList<AnsiString> &texts,
+                    const QHash<AnsiString, int> &gone = {}) {
     MergeSide side;
-    side.Base = AlignTexts(base, texts);
+    side.Base = AlignTexts(base, texts, gone);
     side.Keys.reserve(texts.size());
     side.Changed.reserve(texts.size());
     for (qsizetype i = 0; i < texts.size(); ++i) {
@@ -145,16 +148,30 @@ public:
             return !d.Task && (d.List == base.Name || (!texts.isEmpty() && d.Tasks == texts));
         });
     }
+    // How many deletions not taken yet each task text has in the window's
+    // list (named shown, last synced as synced); none without deletions.
+    QHash<AnsiString, int> TasksGone(const AnsiString &shown, const AnsiString &synced) const {
+        QHash<AnsiString, int> gone;
+        if (FDeleted)
+            for (qsizetype i = 0; i < FDeleted->size(); ++i)
+                if (!FTaken[i] && TaskFits((*FDeleted)[i], shown, synced))
+                    ++gone[*(*FDeleted)[i].Task];
+        return gone;
+    }
     // The deletion of a base task the window's list (named shown, last
     // synced as synced) lacks.
     std::optional<quint64> TakeTask(const AnsiString &shown, const AnsiString &synced,
                                     const AnsiString &text) {
         return Take([&](const Deletion &d) {
-            return d.Task && *d.Task == text && (d.List == shown || d.List == synced);
+            return TaskFits(d, shown, synced) && *d.Task == text;
         });
     }
+    bool Recorded() const { return FDeleted != nullptr; }
 
 private:
+    static bool TaskFits(const Deletion &d, const AnsiString &shown, const AnsiString &synced) {
+        return d.Task && (d.List == shown || d.List == synced);
+    }
     template <typename Fits>
     std::optional<quint64> Take(Fits fits) {
         if (!FDeleted)
@@ -174,10 +191,14 @@ private:
 // The window's list with the base tasks it lacks but the person did not
 // delete put back, each after the task that precedes it in the base. Lost[i]
 // tells the tasks put back; deletionOfBase the deletion of each base task
-// the person deleted (-1 for the others).
+// the person deleted (-1 for the others), and gone counts those by text
+// when the deletions were recorded. A task the person deleted is never
+// taken for one the window added.
 LocalList WithLostTasks(const SyncedList &base, const LocalList &window, Deletions &deletions,
-                        QList<bool> &lost, std::vector<qint64> &deletionOfBase) {
-    const QList<int> baseOf = AlignTexts(Texts(base.Tasks), window.Tasks);
+                        QList<bool> &lost, std::vector<qint64> &deletionOfBase,
+                        QHash<AnsiString, int> &gone) {
+    const QList<int> baseOf = AlignTexts(Texts(base.Tasks), window.Tasks,
+                                         deletions.TasksGone(window.Name, base.Name));
     std::vector<int> windowOfBase(base.Tasks.size(), -1);
     for (int i = 0; i < baseOf.size(); ++i)
         if (baseOf[i] >= 0)
@@ -190,9 +211,11 @@ LocalList WithLostTasks(const SyncedList &base, const LocalList &window, Deletio
             anchor = windowOfBase[b];
             continue;
         }
-        if (const auto id = deletions.TakeTask(window.Name, base.Name, base.Tasks[b].Text))
+        if (const auto id = deletions.TakeTask(window.Name, base.Name, base.Tasks[b].Text)) {
             deletionOfBase[b] = qint64(*id);
-        else
+            if (deletions.Recorded())
+                ++gone[base.Tasks[b].Text];
+        } else
             after[anchor + 1].push_back(b);
     }
     LocalList filled{window.Name, {}};
@@ -227,8 +250,9 @@ struct ListPlanner {
         const RemoteList &server = Server ? *Server : noServer;
         QList<bool> lost;
         std::vector<qint64> deletionOfBase(base.Tasks.size(), -1);
+        QHash<AnsiString, int> gone;
         const LocalList window = !Window ? noWindow
-                                 : Base  ? WithLostTasks(base, *Window, deletions, lost, deletionOfBase)
+                                 : Base  ? WithLostTasks(base, *Window, deletions, lost, deletionOfBase, gone)
                                          : *Window;
 
         // The server's open tasks in its order, each UID once.
@@ -246,7 +270,7 @@ struct ListPlanner {
                   [](const RemoteTask *a, const RemoteTask *b) { return ServerOrderLess(*a, *b); });
 
         const QList<AnsiString> baseTexts = Texts(base.Tasks);
-        const MergeSide windowSide = LocalSide(baseTexts, window.Tasks);
+        const MergeSide windowSide = LocalSide(baseTexts, window.Tasks, gone);
         QHash<QString, int> baseByUid;
         for (int i = 0; i < base.Tasks.size(); ++i)
             baseByUid.insert(base.Tasks[i].Uid, i);

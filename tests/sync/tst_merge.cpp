@@ -835,6 +835,14 @@ void TestMerge::onlyThePersonsDeletionsCount_data() {
         << Window{Local("Home", {"a", "c"}), work1} << Server{home, work} << true
         << Deleted{TaskDeleted(1, "Home", "b")} << Window{Local("Home", {"a", "c"}), work1}
         << Texts{"b"} << 0 << 0;
+    QTest::newRow("task deleted, one renamed, one added at the end: the deleted one completed")
+        << Window{Local("Home", {"a", "B", "new"}), work1} << Server{home, work} << true
+        << Deleted{TaskDeleted(1, "Home", "c")} << Window{Local("Home", {"a", "B", "new"}), work1}
+        << Texts{"c"} << 0 << 0;
+    QTest::newRow("task deleted, one added in its place: the deleted one completed")
+        << Window{Local("Home", {"a", "new", "c"}), work1} << Server{home, work} << true
+        << Deleted{TaskDeleted(1, "Home", "b")} << Window{Local("Home", {"a", "new", "c"}), work1}
+        << Texts{"b"} << 0 << 0;
     QTest::newRow("task deleted by the person, another lost")
         << Window{Local("Home", {"c"}), work1} << Server{home, work} << true
         << Deleted{TaskDeleted(1, "Home", "a")} << Window{Local("Home", {"b", "c"}), work1}
@@ -865,6 +873,11 @@ void TestMerge::onlyThePersonsDeletionsCount() {
     QCOMPARE(plan.RestoredLists + plan.RestoredTasks, restored);
     for (const SyncedTask &task : plan.Complete)
         QVERIFY(plan.DeletionOf.value(task.Href) > 0);
+    // A task the window added is a new VTODO, never one the person deleted.
+    for (const PlannedList &list : plan.Lists)
+        for (const PlannedTask &task : list.Tasks)
+            if (task.Task.Text == "new")
+                QVERIFY(task.Task.Uid.isEmpty());
 }
 
 // Ctrl+Z after a sync completed the task: the next sync reopens that VTODO

@@ -1362,12 +1362,13 @@ void tst_SyncServers::todomanAsADevice() {
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
     QCOMPARE(Sorted(Texts(D.Window[0])), QStringList({"a renamed in todoman", "d", "from todoman"}));
 
-    // Here: one task added at the top, one renamed, one deleted, and a new
-    // list.
+    // Here: one task renamed, one deleted, one added at the end, and a new
+    // list. The deleted task todoman made is completed there, not taken
+    // for the new one.
     const int Renamed = int(Texts(D.Window[0]).indexOf(u"d"));
     D.Window[0].Tasks[Renamed] = "d renamed here";
     DeleteTask(D, 0, int(Texts(D.Window[0]).indexOf(u"from todoman")));
-    D.Window[0].Tasks.prepend("from plenwick");
+    D.Window[0].Tasks.append("from plenwick");
     D.Window << List("Errands", {"post the letter"});
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
