@@ -346,17 +346,43 @@ if [ "$desktop" = openbox ]; then
     check "About closes and the window has the focus back" until_ok eval '! about_shown && active_is_main'
 fi
 
-# openbox shows a maximise button although the window asks for none: each
-# maximise is undone, back to the same outer bounds, with Stay On Top on.
+# openbox offers to maximise the window although it asks for none: each
+# maximise, from the title bar's button or the window menu, is undone back
+# to the same outer bounds, with Stay On Top on and off, and those bounds
+# are the ones kept over a restart.
 if [ "$desktop" = openbox ]; then
-    for n in 1 2 3; do
+    maximise_button() {
         mapfile -t buttons < <(title_buttons)
         read -r x y w h <<<"${buttons[1]}"
         xdotool mousemove "$((x + w / 2))" "$((y + h / 2))" click 1
-        sleep 1
-        check "the title bar's maximise button, time $n: undone to the same outer bounds" \
-            until_ok bounds_are "$bounds"
+    }
+    window_menu_maximise() {
+        xdotool windowactivate --sync "$win" key --clearmodifiers alt+space
+        sleep 0.7
+        xdotool key x
+    }
+    for state in on off; do
+        [ "$state" = off ] && toggle_stay_on_top
+        for way in "the title bar's maximise button" "the window menu's Maximize (Alt+Space, X)"; do
+            for n in 1 2 3; do
+                case $way in
+                *button) maximise_button ;;
+                *) window_menu_maximise ;;
+                esac
+                sleep 1
+                what="$way, time $n"
+                [ "$state" = off ] && what+=", Stay On Top off"
+                check "$what: undone to the same outer bounds" until_ok bounds_are "$bounds"
+            done
+        done
     done
+    quit_app || fail "the program did not end"
+    start_app env LC_ALL=C "$app"
+    until_ok main_window >/dev/null || fail "no main window after a restart"
+    follow
+    check "restarted after the maximises: the same outer bounds" until_ok bounds_are "$bounds"
+    toggle_stay_on_top
+    check "Stay On Top on again" until_ok on_top
 fi
 
 # The tray menu, as the host asks for it.
