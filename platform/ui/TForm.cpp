@@ -189,8 +189,11 @@ void TForm::LeaveMaximized() {
     setWindowState(windowState() & ~large);
     // Asked for with the maximised frame, the bounds would come back a
     // border's width off: they are applied once the window manager reports
-    // the window normal again, the frame with it.
-    if (WindowManagerKeepsLarge()) {
+    // the window normal again, the frame with it. openbox writes the normal
+    // state before the normal frame, so a frame other than the one last
+    // applied (kept while the window was maximised) is still the maximised
+    // one.
+    if (WindowManagerKeepsLarge() || FrameMargins() != FFrame) {
         FBounds = normal;
         FSettleTries = SettleTries;
         return;
