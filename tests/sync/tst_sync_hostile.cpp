@@ -328,10 +328,15 @@ void tst_SyncHostile::toldOnceAcrossRestarts() {
         Result Out;
         QVERIFY(RunOffThread([&] { return SyncOnce(Mine, State, Window); }, Out, 20000));
         QVERIFY2(Out.Ok, qPrintable(QStringLiteral("step %1: %2").arg(I).arg(Out.Error)));
-        QVERIFY2(Out.Notices.size() == Told,
+        // This server forgets what is written to it, so the sync finds the
+        // list back at an earlier state and says so at each step, rightly:
+        // only the troubles count here.
+        QStringList Troubles = Out.Notices;
+        Troubles.removeIf([](const QString &Notice) { return Notice.contains(u"is back as it was at an earlier sync"); });
+        QVERIFY2(Troubles.size() == Told,
                  qPrintable(QStringLiteral("step %1 (%2): %3").arg(I).arg(Mode, Out.Notices.join(u'|'))));
         if (Told)
-            QVERIFY2(Out.Notices[0].startsWith(notice), qPrintable(Out.Notices[0]));
+            QVERIFY2(Troubles[0].startsWith(notice), qPrintable(Troubles[0]));
         State = Out.State;
         Window = Out.Window;
     }

@@ -147,7 +147,7 @@ private slots:
     void undoAfterSyncReopens();
     void serverRestored_data() { Servers(); }
     void serverRestored();
-    void serverRestoredWithNewerCache_data() { Servers(); }
+    void serverRestoredWithNewerCache_data();
     void serverRestoredWithNewerCache();
     void deletedElsewhereTwice_data() { Servers(); }
     void deletedElsewhereTwice();
@@ -741,6 +741,16 @@ void tst_SyncServers::serverRestored() {
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
     QCOMPARE(D.Window, Wanted);
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+}
+
+// Radicale and Xandikos keep their items' history apart from the items
+// (Radicale's cache, Xandikos's git objects), so only they can have the
+// items alone restored.
+void tst_SyncServers::serverRestoredWithNewerCache_data() {
+    QTest::addColumn<QString>("server");
+    for (const char *Server : {"radicale", "xandikos"})
+        if (Runs(QString::fromLatin1(Server)))
+            QTest::newRow(Server) << QString::fromLatin1(Server);
 }
 
 // Only the server's items restored from a backup, with its newer record of
