@@ -47,7 +47,7 @@ Scenario Synced(int lists, int tasks, unsigned seed) {
     for (int l = 0; l < lists; ++l) {
         const AnsiString name = "List " + AnsiString::number(l);
         const QString url = QStringLiteral("/cal/list-%1/").arg(l);
-        SyncedList base{url, name, QString::fromUtf8(name), {}, QStringLiteral("ctag"), {}, {}};
+        SyncedList base{url, name, QString::fromUtf8(name), {}, QStringLiteral("ctag"), {}, {}, {}, {}};
         LocalList window{name, {}};
         RemoteList server{url, QString::fromUtf8(name), {}, QStringLiteral("ctag"), {}, {}, {}};
         for (int t = 0; t < tasks; ++t) {

@@ -69,4 +69,21 @@ QStringList NextPastStates(QStringList Past, const QString &Read, bool WentBack,
     return Past;
 }
 
+QString TaskVersion(const QString &Href, const QString &ETag) {
+    return StateOf({Line(Href, ETag)});
+}
+
+QStringList NextVersions(QStringList Kept, const QSet<QString> &Seen, const QStringList &Replaced) {
+    Kept.removeIf([&](const QString &Version) { return Seen.contains(Version); });
+    for (const QString &Version : Replaced) {
+        if (Seen.contains(Version))
+            continue;
+        Kept.removeAll(Version);
+        Kept << Version;
+    }
+    if (Kept.size() > PastVersionsKept)
+        Kept.remove(0, Kept.size() - PastVersionsKept);
+    return Kept;
+}
+
 } // namespace Sync

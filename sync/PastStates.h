@@ -2,6 +2,7 @@
 
 #include "SyncData.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -39,5 +40,25 @@ bool WentBack(const SyncedList &Base, const RemoteList &Now);
 // is taken as a deletion, so that a task deleted on another device that
 // came back that way can be deleted for good.
 QStringList NextPastStates(QStringList Past, const QString &Read, bool WentBack, const QString &Left);
+
+// A second sign, task by task, for a server restored to a moment between
+// two syncs, which no state kept shows. A task's version on the server
+// (its address and ETag) that this computer saw replaced, by a change, a
+// completion or a deletion, does not come back but by a restore: every
+// client's write carries a new modification time, and the servers' ETags
+// follow the bytes. A list keeps the last PastVersionsKept replaced
+// versions of each kind.
+constexpr qsizetype PastVersionsKept = 256;
+
+// One version of a task, summed up in a short text.
+QString TaskVersion(const QString &Href, const QString &ETag);
+
+// The versions a list keeps after a sync: Kept, then those this sync saw
+// replaced (Replaced), each once, the newest last, at most
+// PastVersionsKept, none of those the server showed again (Seen). A version
+// seen again is acted on once and forgotten: a program that puts back the
+// very bytes it replaced (a completion undone byte for byte) is taken for
+// a restore only once.
+QStringList NextVersions(QStringList Kept, const QSet<QString> &Seen, const QStringList &Replaced);
 
 } // namespace Sync

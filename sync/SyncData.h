@@ -71,6 +71,12 @@ struct SyncedList {
     // The list's states on the server at its last syncs, oldest first (see
     // PastStates.h): they tell a server that went back to an earlier one.
     QStringList PastStates;
+    // Versions of its tasks (TaskVersion in PastStates.h) this computer saw
+    // replaced on the server, oldest first: by a change or a deletion
+    // (Replaced), by a completion (Completed). A server that shows one of
+    // them again went back in time.
+    QStringList Replaced;
+    QStringList Completed;
     friend bool operator==(const SyncedList &, const SyncedList &) = default;
 };
 

@@ -111,6 +111,7 @@ private:
     void ReadServer();
     void PlaceLists(const QList<PlannedList> &Planned);
     RemoteList ReadCollection(const DavCollection &Collection, const SyncedList *Base);
+    bool BackAtReplaced(const SyncedList &Base, const QHash<QString, SyncedTask> &Known, RemoteList &List);
     static RemoteList AsBefore(const DavCollection &Collection, const SyncedList &Base);
     void Meet(Trouble::Kind What, const QString &List, const QString &Task, const QString &Text);
     void Conflict(const QString &Url, const QString &Name);
@@ -155,6 +156,9 @@ private:
     QSet<QString> FUnread;                // collections this run could not read
     QHash<QString, QString> FReadStates;  // collection -> its state as read, when read anew
     QSet<QString> FWentBack;              // collections back at an earlier sync's state
+    QHash<QString, QSet<QString>> FSeenAgain; // collection -> replaced versions of its tasks shown again
+    QStringList FCompleteAgain;           // hrefs of tasks back open at a version seen completed
+    QSet<QString> FPutAgain;              // hrefs of tasks back at a version seen changed
     QSet<QString> FTooLarge;              // hrefs of tasks too large to read
     QSet<QString> FReadFine;              // hrefs of tasks fetched and read
     QSet<QString> FFullyListed;           // collections whose every task was listed
@@ -445,15 +449,52 @@ RemoteList SyncRun::ReadCollection(const DavCollection &Collection, const Synced
     }
     for (const RemoteTask &Task : std::as_const(List.Tasks))
         FRead.insert(Task.Href, Task);
-    // Tasks gone from a list that is back at an earlier sync's state: the
-    // server was restored from a backup, so nothing missing there in this
-    // run is taken as deleted.
-    if (Base && WentBack(*Base, List)) {
+    // Tasks gone from a list that is back at an earlier sync's state, or
+    // tasks back at a version this computer saw replaced: the server was
+    // restored from a backup, so nothing missing there in this run is
+    // taken as deleted.
+    const bool Back = Base && WentBack(*Base, List);
+    FReadStates.insert(List.Url, ListState(List.Tasks));
+    if ((Base && BackAtReplaced(*Base, Known, List)) || Back) {
         FTrustMissing = false;
         FWentBack.insert(List.Url);
     }
-    FReadStates.insert(List.Url, ListState(List.Tasks));
     return List;
+}
+
+// Whether tasks of the list read are back at versions this computer saw
+// replaced. What was done to them after the backup is done again: one seen
+// completed is completed again (and left out of the merge, which then
+// takes it as closed), one seen changed shows the merge the text this
+// computer last synced, and is written again.
+bool SyncRun::BackAtReplaced(const SyncedList &Base, const QHash<QString, SyncedTask> &Known, RemoteList &List) {
+    if (Base.Replaced.isEmpty() && Base.Completed.isEmpty())
+        return false;
+    const QSet<QString> Replaced(Base.Replaced.cbegin(), Base.Replaced.cend());
+    const QSet<QString> Completed(Base.Completed.cbegin(), Base.Completed.cend());
+    bool Back = false;
+    for (RemoteTask &Task : List.Tasks) {
+        if (Task.ETag.isEmpty())
+            continue;
+        const QString Version = TaskVersion(Task.Href, Task.ETag);
+        const bool WasCompleted = Completed.contains(Version);
+        if (!WasCompleted && !Replaced.contains(Version))
+            continue;
+        Back = true;
+        FSeenAgain[List.Url].insert(Version);
+        if (!Task.Open)
+            continue;
+        const auto Was = Known.constFind(Task.Href);
+        if (WasCompleted) {
+            FCompleteAgain << Task.Href;
+            Task.Open = false;
+        } else if (Was != Known.cend()) {
+            Task.Text = Was->Text;
+            Task.Summary = Was->Summary;
+            FPutAgain.insert(Task.Href);
+        }
+    }
+    return Back;
 }
 
 // A list as the last sync left it: its tasks, and the tokens that describe them.
@@ -807,11 +848,47 @@ void SyncRun::Settle(SyncedList &List) {
 void SyncRun::KeepState(SyncedList &List) const {
     const SyncedList *Base = BaseList(List.Url);
     List.PastStates = Base ? Base->PastStates : QStringList();
+    List.Replaced = Base ? Base->Replaced : QStringList();
+    List.Completed = Base ? Base->Completed : QStringList();
     const auto Read = FReadStates.constFind(List.Url);
     if (Read == FReadStates.cend() && !FWritten.contains(List.Url) && Base)
         return;
     List.PastStates = NextPastStates(List.PastStates, Read == FReadStates.cend() ? QString() : *Read,
                                      FWentBack.contains(List.Url), ListState(List.Tasks));
+    if (FUnread.contains(List.Url))
+        return;
+    // The versions of its tasks that this run saw and that are no longer
+    // the server's: those of the last synced copy and those read.
+    QHash<QString, QString> Left; // href -> ETag as this run leaves it
+    for (const SyncedTask &Task : std::as_const(List.Tasks))
+        Left.insert(Task.Href, Task.ETag);
+    QStringList Replaced, Completed;
+    const auto Note = [&](const QString &Href, const QString &ETag) {
+        const auto Kept = Left.constFind(Href);
+        if (ETag.isEmpty() || (Kept != Left.cend() && *Kept == ETag))
+            return;
+        const auto Now = FRead.constFind(Href);
+        if (FCompleted.contains(Href)) {
+            Completed << TaskVersion(Href, ETag); // completed by this run
+        } else if (Now == FRead.cend()) {
+            Replaced << TaskVersion(Href, ETag); // gone from the server
+        } else if (Now->ETag != ETag) {
+            (Now->Open ? Replaced : Completed) << TaskVersion(Href, ETag); // replaced there
+        } else if (Kept != Left.cend()) {
+            Replaced << TaskVersion(Href, ETag); // written by this run
+        }
+        // Otherwise the server still holds it as read.
+    };
+    if (Base)
+        for (const SyncedTask &Task : Base->Tasks)
+            Note(Task.Href, Task.ETag);
+    for (const RemoteList &Remote : FServer)
+        if (Remote.Url == List.Url)
+            for (const RemoteTask &Task : Remote.Tasks)
+                Note(Task.Href, Task.ETag);
+    const QSet<QString> Seen = FSeenAgain.value(List.Url);
+    List.Replaced = NextVersions(List.Replaced, Seen, Replaced);
+    List.Completed = NextVersions(List.Completed, Seen, Completed);
 }
 
 // The lists' places for the other devices, so that a new device shows them
@@ -885,12 +962,15 @@ Result SyncRun::Run(const QList<LocalList> &Window) {
     // The person's deletions and reopenings belong to the last synced copy:
     // with another account they have nothing to act on.
     static const QList<Deletion> None;
-    const SyncPlan Plan = PlanSync(FState.Lists, Window, FServer, FTrustMissing,
-                                   SameAccount() ? &FState.Deleted : &None,
-                                   SameAccount() ? FState.Reopened : QList<Reopening>());
+    SyncPlan Plan = PlanSync(FState.Lists, Window, FServer, FTrustMissing,
+                             SameAccount() ? &FState.Deleted : &None,
+                             SameAccount() ? FState.Reopened : QList<Reopening>());
+    for (PlannedList &List : Plan.Lists)
+        for (PlannedTask &Task : List.Tasks)
+            Task.Put = Task.Put || FPutAgain.contains(Task.Task.Href);
 
     Result Out;
-    FToSend = TasksToSend(Plan);
+    FToSend = TasksToSend(Plan) + int(FCompleteAgain.size());
     if (FToSend > 0)
         Report(Progress::Sending, 0, FToSend);
     QList<SyncedList> Lists;
@@ -905,6 +985,10 @@ Result SyncRun::Run(const QList<LocalList> &Window) {
             if (Task.Href.startsWith(List.Url))
                 List.Tasks << AsRead(FRead.value(Task.Href));
     }
+    // A completion the server lost going back: done again, once. Refused
+    // (changed meanwhile), the task shows at the next sync.
+    for (const QString &Href : std::as_const(FCompleteAgain))
+        Complete(AsRead(FRead.value(Href)));
     for (const SyncedList &List : Plan.DeleteLists) {
         // A list that may not be deleted comes back at the next sync.
         if (WritesNothing(List.Url))

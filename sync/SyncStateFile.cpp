@@ -21,14 +21,15 @@ using namespace Qt::StringLiterals;
 //    "lists": [{"url", "name" (base64 bytes), "displayName", "syncToken",
 //               "ctag", "tasks": [{"uid", "href", "etag", "text" (base64
 //               bytes), "summary", "sortOrder" (integer)}],
-//               "pastStates": [text ...]}],
+//               "pastStates": [text ...], "replaced": [text ...],
+//               "completed": [text ...]}],
 //    "deleted": [{"id" (integer), "list" (base64), "tasks": [base64 ...],
 //                 "task" (base64, absent for a list)}],
 //    "reopened": [{"href", "uid", "list" (base64), "text" (base64)}],
 //    "troubles": [{"kind", "list", "task", "runs" (integer), "told" (bool)}]}
-// "deleted", "reopened", "troubles" and "pastStates" may be missing (files
-// of earlier versions). A trouble of a kind this Plenwick does not know is
-// left out: it only decides what is told.
+// "deleted", "reopened", "troubles", "pastStates", "replaced" and
+// "completed" may be missing (files of earlier versions). A trouble of a
+// kind this Plenwick does not know is left out: it only decides what is told.
 // Names and texts are the window's bytes, which need not be UTF-8, hence
 // base64.
 namespace Sync {
@@ -129,7 +130,9 @@ QJsonObject ListObject(const SyncedList &list) {
             {QStringLiteral("syncToken"), list.SyncToken},
             {QStringLiteral("ctag"), list.CTag},
             {QStringLiteral("tasks"), tasks},
-            {QStringLiteral("pastStates"), QJsonArray::fromStringList(list.PastStates)}};
+            {QStringLiteral("pastStates"), QJsonArray::fromStringList(list.PastStates)},
+            {QStringLiteral("replaced"), QJsonArray::fromStringList(list.Replaced)},
+            {QStringLiteral("completed"), QJsonArray::fromStringList(list.Completed)}};
 }
 
 QJsonObject DeletionObject(const Deletion &deletion) {
@@ -236,16 +239,23 @@ SyncedList ReadList(const QJsonValue &value, const QString &where, const QString
         list.Tasks.append(ReadTask(
             tasks[i],
             QCoreApplication::translate("SyncStateFile", "task %1 of %2").arg(i).arg(where), path));
-    if (fields.Has(QStringLiteral("pastStates"))) {
-        const QJsonArray states = fields.Array(QStringLiteral("pastStates"));
-        for (qsizetype i = 0; i < states.size(); ++i) {
-            if (!states[i].isString())
+    // Each a list of short texts (a list's states, its tasks' versions),
+    // missing in files of earlier versions.
+    const auto Texts = [&](const QString &key, QStringList &into) {
+        if (!fields.Has(key))
+            return;
+        const QJsonArray texts = fields.Array(key);
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (!texts[i].isString())
                 Damaged(path, QCoreApplication::translate("SyncStateFile", "state %1 of %2 is not a string")
                                   .arg(i)
                                   .arg(where));
-            list.PastStates.append(states[i].toString());
+            into.append(texts[i].toString());
         }
-    }
+    };
+    Texts(QStringLiteral("pastStates"), list.PastStates);
+    Texts(QStringLiteral("replaced"), list.Replaced);
+    Texts(QStringLiteral("completed"), list.Completed);
     return list;
 }
 

@@ -65,7 +65,7 @@ LocalList Local(const AnsiString &name, const Texts &tasks) {
 // A list as the last sync left it: task n has the UID "<url>#n" and the sort
 // order a sync lays out.
 SyncedList Synced(const QString &url, const AnsiString &name, const Texts &texts) {
-    SyncedList list{url, name, QString::fromUtf8(name), {}, {}, {}, {}};
+    SyncedList list{url, name, QString::fromUtf8(name), {}, {}, {}, {}, {}, {}};
     for (int i = 0; i < texts.size(); ++i) {
         const QString uid = url + QLatin1Char('#') + QString::number(i);
         list.Tasks.append({uid, uid + QStringLiteral(".ics"), QStringLiteral("\"1\""), texts[i],
@@ -527,6 +527,8 @@ private slots:
     void bytesThatAreNotUtf8StayUnchanged();
     void mergeLocal_data();
     void mergeLocal();
+    void versionsKept_data();
+    void versionsKept();
     void serverWentBack_data();
     void serverWentBack();
     void pastStatesKept_data();
@@ -1114,6 +1116,42 @@ void TestMerge::pastStatesKept() {
     QFETCH(QString, left);
     QFETCH(QStringList, kept);
     QCOMPARE(NextPastStates(past, read, wentBack, left), kept);
+}
+
+void TestMerge::versionsKept_data() {
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<QStringList>("seen");
+    QTest::addColumn<QStringList>("replaced");
+    QTest::addColumn<QStringList>("next");
+    // Versions as the rows write them: names apart by spaces.
+    const auto versions = [](const char *names) {
+        return QString::fromLatin1(names).split(u' ', Qt::SkipEmptyParts);
+    };
+    QTest::newRow("first sync") << versions("") << versions("") << versions("v1 v2") << versions("v1 v2");
+    QTest::newRow("nothing replaced") << versions("v1 v2") << versions("") << versions("") << versions("v1 v2");
+    QTest::newRow("replaced again is the newest")
+        << versions("v1 v2 v3") << versions("") << versions("v1 v4") << versions("v2 v3 v1 v4");
+    QTest::newRow("seen again is forgotten")
+        << versions("v1 v2 v3") << versions("v2") << versions("") << versions("v1 v3");
+    // A program that undoes a completion byte for byte, twice: taken for a
+    // restore the first time only.
+    QTest::newRow("seen again and replaced again is forgotten")
+        << versions("v1 v2") << versions("v2") << versions("v2 v4") << versions("v1 v4");
+    QStringList full;
+    for (int i = 0; i < PastVersionsKept; ++i)
+        full << QStringLiteral("v%1").arg(i);
+    QTest::newRow("the newest ones only")
+        << full << versions("v0") << versions("new1 new2 new3")
+        << (full.mid(3) << QStringLiteral("new1") << QStringLiteral("new2") << QStringLiteral("new3"));
+}
+
+// The versions of a list's tasks kept to tell a server that went back.
+void TestMerge::versionsKept() {
+    QFETCH(QStringList, kept);
+    QFETCH(QStringList, seen);
+    QFETCH(QStringList, replaced);
+    QFETCH(QStringList, next);
+    QCOMPARE(NextVersions(kept, QSet<QString>(seen.cbegin(), seen.cend()), replaced), next);
 }
 
 QTEST_GUILESS_MAIN(TestMerge)

@@ -149,6 +149,8 @@ private slots:
     void serverRestored();
     void serverRestoredWithNewerCache_data();
     void serverRestoredWithNewerCache();
+    void serverRestoredBetweenSyncs_data() { serverRestoredWithNewerCache_data(); }
+    void serverRestoredBetweenSyncs();
     void deletedElsewhereTwice_data() { Servers(); }
     void deletedElsewhereTwice();
     void serverEmptied_data() { Servers(); }
@@ -197,6 +199,7 @@ private:
     QString SecondComputer(Device &A, Device &B);
     QByteArray ServerBytes(const QString &Href);
     QString PutRaw(const QString &Href, const QByteArray &ICalendar);
+    QString RestoreItemsAndSync(Device &D, const QList<LocalList> &Wanted);
 
     std::unique_ptr<TestServer> FServer;
     Account FAccount;
@@ -335,6 +338,24 @@ QString tst_SyncServers::PutRaw(const QString &Href, const QByteArray &ICalendar
     } catch (const Exception &Error) {
         return Error.Message();
     }
+}
+
+// The server's items restored from the backup, their newer history kept
+// (Radicale's cache, the git objects of Xandikos); then D syncs, keeps
+// Wanted, and is told that "Home" went back.
+QString tst_SyncServers::RestoreItemsAndSync(Device &D, const QList<LocalList> &Wanted) {
+    if (QString Error = FServer->RestoreItemsOnly(); !Error.isEmpty())
+        return Error;
+    const Result Out = Run(D);
+    if (!Out.Ok)
+        return QStringLiteral("sync failed: ") + Out.Error;
+    D.Window = Out.Window;
+    D.State = Out.State;
+    if (QString Error = SameTasks(D.Window, Wanted); !Error.isEmpty())
+        return Error;
+    if (!Out.Notices.join(u'\n').contains(u"\"Home\""))
+        return QStringLiteral("not told that \"Home\" went back");
+    return {};
 }
 
 QString tst_SyncServers::FirstSync(Device &D, const QList<LocalList> &Window) {
@@ -776,13 +797,7 @@ void tst_SyncServers::serverRestoredWithNewerCache() {
     const QList<LocalList> Wanted = A.Window;
     QCOMPARE(Sorted(Texts(*Find(Wanted, "Home"))), QStringList({"a", "from A", "from B", "from phone"}));
 
-    QVERIFY2((Error = FServer->RestoreItemsOnly()).isEmpty(), qPrintable(Error));
-    const Result Out = Run(B);
-    QVERIFY2(Out.Ok, qPrintable(Out.Error));
-    B.Window = Out.Window;
-    B.State = Out.State;
-    QVERIFY2((Error = SameTasks(B.Window, Wanted)).isEmpty(), qPrintable(Error));
-    QVERIFY(Out.Notices.join(u'\n').contains(u"\"Home\"")); // told what happened
+    QVERIFY2((Error = RestoreItemsAndSync(B, Wanted)).isEmpty(), qPrintable(Error));
     QVERIFY2((Error = Sync(A)).isEmpty(), qPrintable(Error));
     QVERIFY2((Error = SameTasks(A.Window, Wanted)).isEmpty(), qPrintable(Error));
     QVERIFY2((Error = Converged(A)).isEmpty(), qPrintable(Error));
@@ -792,6 +807,46 @@ void tst_SyncServers::serverRestoredWithNewerCache() {
     QVERIFY2((Error = PhoneLists(Server)).isEmpty(), qPrintable(Error));
     for (const PhoneList &Remote : Server)
         QCOMPARE(Remote.Open().size(), Remote.Tasks.size()); // nothing completed
+}
+
+// The server's items restored, with their newer history kept, to a backup
+// taken between two syncs of this computer (after the phone added a task):
+// no state this computer synced shows it, but the tasks changed and
+// completed since are back at versions it saw replaced. What was added,
+// changed, completed or made since the backup is done again, on the server
+// too, and the other computer keeps it all.
+void tst_SyncServers::serverRestoredBetweenSyncs() {
+    Device A, B;
+    QString Error = FirstSync(A, {List("Home", {"a", "b", "c", "d"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    QVERIFY2(Phone({"add", "Home", "p"}).isEmpty(), "");
+    QVERIFY2((Error = FServer->Backup()).isEmpty(), qPrintable(Error));
+    QVERIFY2(Phone({"add", "Home", "q"}).isEmpty(), "");
+    QVERIFY2(Phone({"complete", "Home", "b"}).isEmpty(), "");
+    A.Window[0].Tasks[2] = "c2";
+    DeleteTask(A, 0, 3); // d: completed on the server
+    A.Window << List("Work", {"w"});
+    QVERIFY2((Error = Sync(A)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Converged(A)).isEmpty(), qPrintable(Error));
+    const QList<LocalList> Wanted = A.Window;
+    QCOMPARE(Sorted(Texts(*Find(Wanted, "Home"))), QStringList({"a", "c2", "p", "q"}));
+    QVERIFY2((Error = FirstSync(B, {})).isEmpty(), qPrintable(Error));
+
+    QVERIFY2((Error = RestoreItemsAndSync(A, Wanted)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Converged(A)).isEmpty(), qPrintable(Error));
+    QList<PhoneList> Server;
+    QVERIFY2((Error = PhoneLists(Server)).isEmpty(), qPrintable(Error));
+    const auto Home = std::find_if(Server.cbegin(), Server.cend(), [](const PhoneList &L) { return L.Name == u"Home"; });
+    QVERIFY(Home != Server.cend());
+    QStringList Closed;
+    for (const PhoneTask &Task : Home->Tasks)
+        if (Task.Status == u"COMPLETED")
+            Closed << Task.Summary;
+    QCOMPARE(Sorted(Closed), QStringList({"b", "d"})); // completed again, each once
+    QCOMPARE(Home->Tasks.size(), 6);
+    QVERIFY2((Error = Sync(B)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = SameTasks(B.Window, Wanted)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Converged(B)).isEmpty(), qPrintable(Error));
 }
 
 // A task the phone added and then deleted, nothing else changing in its

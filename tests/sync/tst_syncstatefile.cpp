@@ -32,12 +32,14 @@ SyncState Full() {
     state.LastSync = QDateTime(QDate(2026, 12, 16), QTime(13, 5, 7, 123), QTimeZone::utc());
     state.LastError = QStringLiteral("The server at dav.example.org did not answer");
     SyncedList home{QStringLiteral("/cal/home/"), "Home", QStringLiteral("Home"),
-                    QStringLiteral("http://sync/1"), QStringLiteral("ctag-1"), {}, {}};
+                    QStringLiteral("http://sync/1"), QStringLiteral("ctag-1"), {}, {}, {}, {}};
     home.Tasks = {Task(QStringLiteral("u1"), "milk", 1024),
                   Task(QStringLiteral("u2"), "", -4096),
                   Task(QStringLiteral("u3"), "bread \"and\" \\ butter\n", qint64(1) << 60)};
     home.PastStates = {QStringLiteral("state-1"), QStringLiteral("state-2")};
-    state.Lists = {home, SyncedList{QStringLiteral("/cal/empty/"), "", QString(), {}, {}, {}, {}}};
+    home.Replaced = {QStringLiteral("version-1"), QStringLiteral("version-2")};
+    home.Completed = {QStringLiteral("version-3")};
+    state.Lists = {home, SyncedList{QStringLiteral("/cal/empty/"), "", QString(), {}, {}, {}, {}, {}, {}}};
     state.Deleted = {{1, "Home", {}, AnsiString("milk\xff")},
                      {7, "Work", {"report", ""}, std::nullopt},
                      {8, "", {}, AnsiString("")}};
@@ -138,6 +140,9 @@ void TestSyncStateFile::damagedFile_data() {
     QTest::newRow("a past state that is not a string")
         << QByteArray(good).replace("\"state-1\"", "1")
         << QStringLiteral("state 0 of list 0 is not a string");
+    QTest::newRow("a task's version that is not a string")
+        << QByteArray(good).replace("\"version-3\"", "null")
+        << QStringLiteral("state 0 of list 0 is not a string");
     QTest::newRow("a field missing")
         << QByteArray(good).replace("\"user\"", "\"usr\"")
         << QStringLiteral("\"user\" of the file is not a string");
@@ -173,21 +178,24 @@ void TestSyncStateFile::aTroubleOfAnUnknownKindIsLeftOut() {
     QCOMPARE(ReadState(Path()), expected);
 }
 
-// A file written before the lists kept their past states is read as it
-// is, without them: the sync goes on.
+// A file written before the lists kept their past states and their tasks'
+// versions is read as it is, without them: the sync goes on.
 void TestSyncStateFile::fileWithoutPastStates() {
     WriteState(Path(), Full());
     QJsonObject root = QJsonDocument::fromJson(ReadFile(Path())).object();
     QJsonArray lists = root.value(QStringLiteral("lists")).toArray();
     for (QJsonValueRef list : lists) {
         QJsonObject object = list.toObject();
-        object.remove(QStringLiteral("pastStates"));
+        for (const char *Key : {"pastStates", "replaced", "completed"})
+            object.remove(QLatin1String(Key));
         list = object;
     }
     root.insert(QStringLiteral("lists"), lists);
     WriteFile(Path(), QJsonDocument(root).toJson());
     SyncState wanted = Full();
     wanted.Lists[0].PastStates.clear();
+    wanted.Lists[0].Replaced.clear();
+    wanted.Lists[0].Completed.clear();
     QCOMPARE(ReadState(Path()), wanted);
 }
 
