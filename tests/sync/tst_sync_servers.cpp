@@ -814,7 +814,8 @@ void tst_SyncServers::serverRestoredWithNewerCache() {
 // no state this computer synced shows it, but the tasks changed and
 // completed since are back at versions it saw replaced. What was added,
 // changed, completed or made since the backup is done again, on the server
-// too, and the other computer keeps it all.
+// too, and the other computer keeps it all; a later deletion elsewhere
+// still counts.
 void tst_SyncServers::serverRestoredBetweenSyncs() {
     Device A, B;
     QString Error = FirstSync(A, {List("Home", {"a", "b", "c", "d"})});
@@ -847,6 +848,12 @@ void tst_SyncServers::serverRestoredBetweenSyncs() {
     QVERIFY2((Error = Sync(B)).isEmpty(), qPrintable(Error));
     QVERIFY2((Error = SameTasks(B.Window, Wanted)).isEmpty(), qPrintable(Error));
     QVERIFY2((Error = Converged(B)).isEmpty(), qPrintable(Error));
+
+    // A deletion on the phone after that sticks at once.
+    QVERIFY2(Phone({"delete", "Home", "p"}).isEmpty(), "");
+    QVERIFY2((Error = Sync(A)).isEmpty(), qPrintable(Error));
+    QCOMPARE(Sorted(Texts(*Find(A.Window, "Home"))), QStringList({"a", "c2", "q"}));
+    QVERIFY2((Error = Converged(A)).isEmpty(), qPrintable(Error));
 }
 
 // A task the phone added and then deleted, nothing else changing in its
