@@ -181,14 +181,14 @@ QList<int> MatchNames(const QList<AnsiString> &Base, const QList<AnsiString> &Si
 
 void PairRenames(const QList<QList<AnsiString>> &BaseTasks,
                  const QList<QList<AnsiString>> &SideTasks, QList<int> &BaseOfSide,
-                 const QList<bool> &Taken) {
+                 const QList<bool> &Taken, const QList<bool> &Gone) {
     std::vector<char> baseTaken(BaseTasks.size(), 0);
     for (const int b : std::as_const(BaseOfSide))
         if (b >= 0)
             baseTaken[b] = 1;
     std::vector<int> bases, sides;
     for (int b = 0; b < BaseTasks.size(); ++b)
-        if (!baseTaken[b])
+        if (!baseTaken[b] && !(b < Gone.size() && Gone[b]))
             bases.push_back(b);
     for (int s = 0; s < BaseOfSide.size(); ++s)
         if (BaseOfSide[s] < 0 && !(s < Taken.size() && Taken[s]))

@@ -30,9 +30,11 @@ QList<int> MatchNames(const QList<AnsiString> &Base, const QList<AnsiString> &Si
 // first, so that lists renamed while others were added, deleted or renamed
 // keep their tasks' identity; then the rest in order, since a list renamed
 // with no tasks, or all of them changed, has nothing else to tell it by.
-// BaseTasks and SideTasks hold each list's task texts. Fills BaseOfSide.
+// BaseTasks and SideTasks hold each list's task texts. Gone: the Base
+// lists the person deleted on that side, never taken for renamed ones.
+// Fills BaseOfSide.
 void PairRenames(const QList<QList<AnsiString>> &BaseTasks,
                  const QList<QList<AnsiString>> &SideTasks, QList<int> &BaseOfSide,
-                 const QList<bool> &Taken);
+                 const QList<bool> &Taken, const QList<bool> &Gone = {});
 
 } // namespace Sync

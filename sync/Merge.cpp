@@ -142,10 +142,9 @@ public:
     }
     // The deletion of a base list the window lacks: one of its name, or
     // one with its tasks (a list renamed in the window, then deleted).
-    std::optional<quint64> TakeList(const SyncedList &base) {
-        const QList<AnsiString> texts = Texts(base.Tasks);
+    std::optional<quint64> TakeList(const AnsiString &name, const QList<AnsiString> &texts) {
         return Take([&](const Deletion &d) {
-            return !d.Task && (d.List == base.Name || (!texts.isEmpty() && d.Tasks == texts));
+            return !d.Task && (d.List == name || (!texts.isEmpty() && d.Tasks == texts));
         });
     }
     // How many deletions not taken yet each task text has in the window's
@@ -490,18 +489,32 @@ private:
     std::vector<char> FTaken;
 };
 
-// MergeLocal's rules for one list that both sides hold.
-LocalList MergeLocalList(const LocalList *base, const LocalList &mine, const LocalList &theirs) {
+// MergeLocal's rules for one list that both sides hold. The tasks the
+// person deleted meanwhile are never taken for ones added in their stead;
+// the deletions of those Theirs changed go to overridden.
+LocalList MergeLocalList(const LocalList *base, const LocalList &mine, const LocalList &theirs,
+                         Deletions &deletions, QList<quint64> &overridden) {
     static const LocalList noBase;
     const LocalList &b = base ? *base : noBase;
-    const MergeSide mySide = LocalSide(b.Tasks, mine.Tasks);
+    const MergeSide mySide = LocalSide(b.Tasks, mine.Tasks, deletions.TasksGone(mine.Name, b.Name));
     const MergeSide theirSide = LocalSide(b.Tasks, theirs.Tasks);
     const TaskMerge merged = MergeTasks(int(b.Tasks.size()), mySide, theirSide, {});
     LocalList result;
     result.Name = base && mine.Name == base->Name ? theirs.Name : mine.Name;
     result.Tasks.reserve(merged.Tasks.size());
-    for (const MergedTask &m : merged.Tasks)
+    std::vector<char> held(b.Tasks.size(), 0), kept(b.Tasks.size(), 0);
+    for (const int i : mySide.Base)
+        if (i >= 0)
+            held[i] = 1;
+    for (const MergedTask &m : merged.Tasks) {
         result.Tasks.append(m.TextFromB ? theirs.Tasks[m.B] : mine.Tasks[m.A]);
+        if (m.B >= 0 && theirSide.Base[m.B] >= 0)
+            kept[theirSide.Base[m.B]] = 1;
+    }
+    for (qsizetype i = 0; i < b.Tasks.size(); ++i)
+        if (!held[i])
+            if (const auto id = deletions.TakeTask(mine.Name, b.Name, b.Tasks[i]); id && *id && kept[i])
+                overridden.append(*id);
     return result;
 }
 
@@ -592,7 +605,7 @@ SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
         const int s = serverOfBase[b];
         if (windowOfBase[b] >= 0)
             continue;
-        const std::optional<quint64> deletion = deletions.TakeList(Base[b]);
+        const std::optional<quint64> deletion = deletions.TakeList(Base[b].Name, Texts(Base[b].Tasks));
         if (!deletion) {
             // Lost by the window, not deleted: back as it was, with what
             // changed on the server; uploaded again when the server lost it
@@ -630,11 +643,29 @@ SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
 }
 
 QList<LocalList> MergeLocal(const QList<LocalList> &Base, const QList<LocalList> &Mine,
-                            const QList<LocalList> &Theirs) {
+                            const QList<LocalList> &Theirs, const QList<Deletion> *Deleted,
+                            QList<quint64> *Overridden) {
+    Deletions deletions(Deleted);
+    QList<quint64> overridden;
     // By name; then lists of one name that neither side had before are one
-    // list; then what is left over on each side, renames.
+    // list; then what is left over on each side, renames (never a list the
+    // person deleted).
     QList<int> baseOfMine = MatchNames(Names(Base), Names(Mine));
     QList<int> baseOfTheirs = MatchNames(Names(Base), Names(Theirs));
+    QList<bool> deletedHere(Base.size(), false);
+    std::vector<quint64> deletionOfBase(Base.size(), 0);
+    if (deletions.Recorded()) {
+        std::vector<char> named(Base.size(), 0);
+        for (const int b : std::as_const(baseOfMine))
+            if (b >= 0)
+                named[b] = 1;
+        for (int b = 0; b < Base.size(); ++b)
+            if (!named[b])
+                if (const auto id = deletions.TakeList(Base[b].Name, Base[b].Tasks)) {
+                    deletedHere[b] = true;
+                    deletionOfBase[b] = *id;
+                }
+    }
     QHash<AnsiString, std::deque<int>> newTheirs;
     for (int t = 0; t < Theirs.size(); ++t)
         if (baseOfTheirs[t] < 0)
@@ -661,7 +692,7 @@ QList<LocalList> MergeLocal(const QList<LocalList> &Base, const QList<LocalList>
     };
     addHeld(Mine, baseOfMine);
     addHeld(Theirs, baseOfTheirs);
-    PairRenames(heldByBase, TaskTexts(Mine), baseOfMine, mineJoined);
+    PairRenames(heldByBase, TaskTexts(Mine), baseOfMine, mineJoined, deletedHere);
     PairRenames(heldByBase, TaskTexts(Theirs), baseOfTheirs, theirsJoined);
     std::vector<int> mineOfBase(Base.size(), -1), theirsOfBase(Base.size(), -1);
     for (int m = 0; m < Mine.size(); ++m)
@@ -678,7 +709,8 @@ QList<LocalList> MergeLocal(const QList<LocalList> &Base, const QList<LocalList>
         const int t = b >= 0 ? theirsOfBase[b] : theirsOfMine[m];
         if (t >= 0) {
             theirsTaken[t] = 1;
-            result.append(MergeLocalList(b >= 0 ? &Base[b] : nullptr, Mine[m], Theirs[t]));
+            result.append(MergeLocalList(b >= 0 ? &Base[b] : nullptr, Mine[m], Theirs[t],
+                                         deletions, overridden));
         } else if (b < 0 || Mine[m] != Base[b]) {
             result.append(Mine[m]); // new here, or changed here and deleted there
         }
@@ -689,11 +721,15 @@ QList<LocalList> MergeLocal(const QList<LocalList> &Base, const QList<LocalList>
         if (mineOfBase[b] < 0 && t >= 0 && Theirs[t] != Base[b]) {
             theirsTaken[t] = 1;
             result.append(Theirs[t]);
+            if (deletionOfBase[b])
+                overridden.append(deletionOfBase[b]);
         }
     }
     for (int t = 0; t < Theirs.size(); ++t)
         if (!theirsTaken[t] && baseOfTheirs[t] < 0)
             result.append(Theirs[t]);
+    if (Overridden)
+        *Overridden = overridden;
     return result;
 }
 

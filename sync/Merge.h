@@ -66,8 +66,14 @@ SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
 
 // The same rules on the window's side only: the lists a sync started from
 // (Base), the window's lists now (Mine) and what the sync left (Theirs).
-// Used when the user changed the lists while a sync ran.
+// Used when the user changed the lists while a sync ran. Deleted: what the
+// person deleted in the window meanwhile; nothing of Base that Mine lacks
+// is then taken for a list renamed or a task edited there. Nullptr pairs
+// by names and texts alone. Overridden, when given, gets those of Deleted
+// that the sync's changes overrode: what they deleted is in the result.
 QList<LocalList> MergeLocal(const QList<LocalList> &Base, const QList<LocalList> &Mine,
-                            const QList<LocalList> &Theirs);
+                            const QList<LocalList> &Theirs,
+                            const QList<Deletion> *Deleted = nullptr,
+                            QList<quint64> *Overridden = nullptr);
 
 } // namespace Sync

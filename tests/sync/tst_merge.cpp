@@ -529,6 +529,8 @@ private slots:
     void mergeLocal();
     void versionsKept_data();
     void versionsKept();
+    void mergeLocalKeepsDeletionsMadeMeanwhile_data();
+    void mergeLocalKeepsDeletionsMadeMeanwhile();
     void serverWentBack_data();
     void serverWentBack();
     void pastStatesKept_data();
@@ -1041,6 +1043,63 @@ void TestMerge::mergeLocal() {
     QCOMPARE(MergeLocal(base, mine, theirs), expected);
     // With nothing changed on one side, the other side's lists are the result.
     QCOMPARE(MergeLocal(base, mine, base), mine);
+}
+
+void TestMerge::mergeLocalKeepsDeletionsMadeMeanwhile_data() {
+    QTest::addColumn<Window>("base");
+    QTest::addColumn<Window>("mine");
+    QTest::addColumn<QList<Deletion>>("deleted");
+    QTest::addColumn<Window>("theirs");
+    QTest::addColumn<Window>("expected");
+    QTest::addColumn<QList<quint64>>("overridden");
+    using Deleted = QList<Deletion>;
+    using Ids = QList<quint64>;
+
+    const LocalList home = Local("Home", {"a", "b", "c"}), work = Local("Work", {"x"});
+    const Window base{home, work};
+    QTest::newRow("task deleted meanwhile, left alone by the sync: gone")
+        << base << Window{Local("Home", {"a", "c"}), work} << Deleted{TaskDeleted(1, "Home", "b")}
+        << Window{Local("Home", {"a", "b", "c", "s"}), work}
+        << Window{Local("Home", {"a", "c", "s"}), work} << Ids{};
+    QTest::newRow("task deleted meanwhile, changed by the sync: the change")
+        << base << Window{Local("Home", {"a", "c"}), work} << Deleted{TaskDeleted(1, "Home", "b")}
+        << Window{Local("Home", {"a", "B", "c"}), work}
+        << Window{Local("Home", {"a", "B", "c"}), work} << Ids{1};
+    QTest::newRow("the last task deleted and one added, the deleted one changed by the sync")
+        << base << Window{Local("Home", {"a", "b", "new"}), work}
+        << Deleted{TaskDeleted(1, "Home", "c")} << Window{Local("Home", {"a", "b", "C"}), work}
+        << Window{Local("Home", {"a", "b", "new", "C"}), work} << Ids{1};
+    QTest::newRow("list renamed meanwhile, a task deleted in it, changed by the sync")
+        << base << Window{Local("House", {"a", "c"}), work}
+        << Deleted{TaskDeleted(1, "House", "b")} << Window{Local("Home", {"a", "B", "c"}), work}
+        << Window{Local("House", {"a", "B", "c"}), work} << Ids{1};
+    QTest::newRow("list deleted meanwhile, left alone by the sync: gone")
+        << base << Window{work} << Deleted{ListDeleted(2, "Home", home.Tasks)} << base
+        << Window{work} << Ids{};
+    QTest::newRow("list deleted meanwhile, changed by the sync: back")
+        << base << Window{work} << Deleted{ListDeleted(2, "Home", home.Tasks)}
+        << Window{Local("Home", {"a", "b", "c", "s"}), work}
+        << Window{work, Local("Home", {"a", "b", "c", "s"})} << Ids{2};
+    // Empty lists: nothing but the deletion tells which one was renamed.
+    QTest::newRow("one list deleted and another renamed meanwhile: the rename keeps its list")
+        << Window{Local("P", {}), Local("Q", {})} << Window{Local("R", {})}
+        << Deleted{ListDeleted(3, "P")} << Window{Local("P", {}), Local("Q", {"s"})}
+        << Window{Local("R", {"s"})} << Ids{};
+}
+
+// The person's deletions made while the sync ran are deletions, never
+// edits or renames; those the sync's changes overrode are told, so that
+// the window's undo does not bring back a second copy.
+void TestMerge::mergeLocalKeepsDeletionsMadeMeanwhile() {
+    QFETCH(Window, base);
+    QFETCH(Window, mine);
+    QFETCH(QList<Deletion>, deleted);
+    QFETCH(Window, theirs);
+    QFETCH(Window, expected);
+    QFETCH(QList<quint64>, overridden);
+    QList<quint64> told{99};
+    QCOMPARE(MergeLocal(base, mine, theirs, &deleted, &told), expected);
+    QCOMPARE(told, overridden);
 }
 
 void TestMerge::serverWentBack_data() {
