@@ -313,6 +313,10 @@ private:
     // person's deletions of this run, by Id: Ctrl+Z reopens those.
     quint64 FLastDeletionId = 0;
     QHash<quint64, Sync::Reopening> FSyncCompleted;
+    // The deletions Ctrl+Z took back before any sync took them, since the
+    // running sync started, by Id, with the name of the list they are in
+    // now: that sync may have carried them out all the same.
+    QHash<quint64, AnsiString> FTakenBack;
     // How far the running sync is; what the last one changed and when it
     // ended (in this run of the program); File > Synchronise… while open.
     std::optional<Sync::Progress> FSyncProgress;

@@ -144,6 +144,7 @@ std::optional<TSyncScheduler::Job> TForm1::SyncJob() {
     if (!FStoreLoaded || FSyncPassword.isEmpty())
         return std::nullopt;
     FSyncStartChanges = FChanges;
+    FTakenBack.clear();
     FSyncProgress = Sync::Progress{};
     SyncStatusChanged();
     Sync::SyncState state = FSyncState;
@@ -191,17 +192,6 @@ void TForm1::ApplyPendingSync() {
     const TSyncOutcome outcome = std::move(*FSyncPending);
     FSyncPending.reset();
 
-    const QList<Sync::LocalList> now = WindowLists();
-    const QList<Sync::LocalList> lists =
-        FChanges == outcome.Changes
-            ? outcome.Result.Window
-            : Sync::MergeLocal(outcome.Job.Window, now, outcome.Result.Window);
-    if (lists != now) {
-        ApplyLists(lists);
-        ++FChanges;
-    }
-    const QUrl server = FSyncState.Server;
-    const QString user = FSyncState.User;
     // The sync took the deletions and reopenings it started with; those
     // made since wait for the next one.
     QList<Sync::Deletion> deletedSince;
@@ -212,6 +202,51 @@ void TForm1::ApplyPendingSync() {
     for (const Sync::Reopening &reopening : std::as_const(FSyncState.Reopened))
         if (!outcome.Job.State.Reopened.contains(reopening))
             reopenedSince.append(reopening);
+    // Deletions the sync took that Ctrl+Z brought back while it ran: a task
+    // it completed is reopened by the next sync, the same VTODO; one whose
+    // deletion another device's change overrode is the same task as that
+    // change, so the merge starts from it.
+    QList<Sync::LocalList> base = outcome.Job.Window;
+    for (const Sync::Deletion &taken : std::as_const(outcome.Job.State.Deleted)) {
+        const auto list = FTakenBack.constFind(taken.Id);
+        if (list == FTakenBack.constEnd())
+            continue;
+        if (const auto done = outcome.Result.Completed.constFind(taken.Id);
+            done != outcome.Result.Completed.constEnd() && taken.Task) {
+            Sync::Reopening reopening = *done;
+            reopening.List = *list;
+            reopenedSince.append(reopening);
+        } else if (outcome.Result.Overridden.contains(taken.Id)) {
+            if (!taken.Task) {
+                base.append({taken.List, taken.Tasks});
+                continue;
+            }
+            for (Sync::LocalList &held : base)
+                if (held.Name == taken.List) {
+                    held.Tasks.append(*taken.Task);
+                    break;
+                }
+        }
+    }
+    FTakenBack.clear();
+
+    const QList<Sync::LocalList> now = WindowLists();
+    QList<quint64> overridden = outcome.Result.Overridden;
+    QList<Sync::LocalList> lists = outcome.Result.Window;
+    if (FChanges != outcome.Changes) {
+        QList<quint64> overriddenSince;
+        lists = Sync::MergeLocal(base, now, outcome.Result.Window, &deletedSince, &overriddenSince);
+        // What the person deleted meanwhile and the sync brought back
+        // changed is no deletion for the next sync nor for Ctrl+Z.
+        deletedSince.removeIf([&](const Sync::Deletion &d) { return overriddenSince.contains(d.Id); });
+        overridden += overriddenSince;
+    }
+    if (lists != now) {
+        ApplyLists(lists);
+        ++FChanges;
+    }
+    const QUrl server = FSyncState.Server;
+    const QString user = FSyncState.User;
     FSyncState = outcome.Result.State;
     FSyncState.Server = server;
     FSyncState.User = user;
@@ -221,7 +256,7 @@ void TForm1::ApplyPendingSync() {
     // What another device changed is back in the window: Ctrl+Z would
     // only add a copy of it.
     std::erase_if(FDeletions, [&](const TDeletion &d) {
-        return d.SyncId != 0 && outcome.Result.Overridden.contains(d.SyncId);
+        return d.SyncId != 0 && overridden.contains(d.SyncId);
     });
     FSyncChanges = outcome.Result.Changed;
     FSyncEnded = QDateTime::currentDateTimeUtc();
@@ -267,7 +302,9 @@ void TForm1::ForgetDeletion(quint64 Id, const AnsiString &List) {
         return;
     const qsizetype before = FSyncState.Deleted.size();
     FSyncState.Deleted.removeIf([Id](const Sync::Deletion &d) { return d.Id == Id; });
-    if (FSyncState.Deleted.size() == before) {
+    if (FSyncState.Deleted.size() != before) {
+        FTakenBack.insert(Id, List);
+    } else {
         const auto completed = FSyncCompleted.constFind(Id);
         if (completed == FSyncCompleted.constEnd())
             return;

@@ -31,6 +31,8 @@ private slots:
     void rowsTheSyncRemovedLeaveTheUndoStack_data();
     void rowsTheSyncRemovedLeaveTheUndoStack();
     void anOpenEditorDefersTheResult();
+    void deletionsAndUndoWhileASyncRuns_data();
+    void deletionsAndUndoWhileASyncRuns();
     void stateWrittenOnlyAfterTheStoreWasSaved();
     void deletionsAreKeptUntilASyncTookThem();
     void aSyncThatChangesNothingLeavesTheStoreAlone();
@@ -49,6 +51,7 @@ struct StandIn {
     std::function<QList<LocalList>(const QList<LocalList> &)> Server;
     QString Error; // a failure when set
     QHash<quint64, Sync::Reopening> Completed; // tasks the run completed
+    QList<quint64> Overridden; // deletions another device's change overrode
     QStringList Notices; // what each run tells
     QList<Sync::Trouble> Troubles; // what each run's state keeps as told
     std::atomic<bool> Held = false;
@@ -67,6 +70,7 @@ struct StandIn {
             result.Error = result.Ok ? QString() : Error;
             result.Window = Server ? Server(Window) : Window;
             result.Completed = Completed;
+            result.Overridden = Overridden;
             result.Notices = Notices;
             result.State = State;
             if (!Troubles.isEmpty())
@@ -92,6 +96,19 @@ QList<LocalList> Lists(std::initializer_list<std::pair<const char *, QList<AnsiS
     QList<LocalList> result;
     for (const auto &[name, tasks] : lists)
         result.append({AnsiString(name), tasks});
+    return result;
+}
+
+// Lists written as FormFixture::model() shows them: "A: a1, a2 | B:".
+QList<LocalList> ListsShown(const QString &model) {
+    QList<LocalList> result;
+    for (const QString &list : model.split(QStringLiteral(" | "))) {
+        const qsizetype colon = list.indexOf(u':');
+        LocalList local{list.left(colon).toUtf8(), {}};
+        for (const QString &task : list.mid(colon + 1).split(u',', Qt::SkipEmptyParts))
+            local.Tasks.append(task.trimmed().toUtf8());
+        result.append(local);
+    }
     return result;
 }
 
@@ -404,6 +421,83 @@ void TestSyncWindow::anOpenEditorDefersTheResult() {
     QVERIFY(f.type(QStringLiteral("typed")));
     QTRY_COMPARE(f.model(), QStringLiteral("A: a1, a2, typed, s1 | B: b1"));
     QCOMPARE(f.shownTasks(), f.storedTasks(0));
+}
+
+void TestSyncWindow::deletionsAndUndoWhileASyncRuns_data() {
+    QTest::addColumn<bool>("deletedBefore"); // a2 deleted before the sync started
+    QTest::addColumn<QString>("meanwhile");  // what the person does while it runs
+    QTest::addColumn<QString>("server");     // the lists the sync leaves
+    QTest::addColumn<QString>("sync");       // what the sync did with the deletion before
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("afterUndo");  // after one more Ctrl+Z
+    QTest::addColumn<int>("deletions");      // kept for the next sync
+    QTest::addColumn<int>("reopenings");     // kept for the next sync
+    const QString synced = QStringLiteral("A: a1, a2 | B: b1");
+    QTest::newRow("task deleted, left alone by the sync: still deleted, for the next sync")
+        << false << "delete a2" << synced << "" << "A: a1 | B: b1" << synced << 1 << 0;
+    QTest::newRow("task deleted, changed by the sync: the change, with nothing to undo")
+        << false << "delete a2" << "A: a1, A2 | B: b1" << "" << "A: a1, A2 | B: b1"
+        << "A: a1, A2 | B: b1" << 0 << 0;
+    QTest::newRow("list deleted, changed by the sync: back, with nothing to undo")
+        << false << "delete B" << "A: a1, a2 | B: b1, s1" << "" << "A: a1, a2 | B: b1, s1"
+        << "A: a1, a2 | B: b1, s1" << 0 << 0;
+    QTest::newRow("deletion undone, the sync completed the task: reopened by the next sync")
+        << true << "undo" << "A: a1 | B: b1" << "completed" << synced << synced << 0 << 1;
+    QTest::newRow("deletion undone, changed elsewhere: the change, once")
+        << true << "undo" << "A: a1, A2 | B: b1" << "overridden" << "A: a1, A2 | B: b1"
+        << "A: a1, A2 | B: b1" << 0 << 0;
+}
+
+// What the person deletes or brings back while a sync runs is neither lost
+// nor doubled when the sync's result comes in, nor by a Ctrl+Z afterwards,
+// and the next sync carries out what is left of it.
+void TestSyncWindow::deletionsAndUndoWhileASyncRuns() {
+    QFETCH(bool, deletedBefore);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, server);
+    QFETCH(QString, sync);
+    QFETCH(QString, shown);
+    QFETCH(QString, afterUndo);
+    QFETCH(int, deletions);
+    QFETCH(int, reopenings);
+    AccountSetUp account;
+    FormFixture f(account.home.path());
+    SyncedAB(f);
+    const auto deleteRow = [&](TListView *pane, int row) {
+        pane->setFocus();
+        pane->selectRow(row);
+        QTest::keyClick(pane, Qt::Key_Delete);
+    };
+    if (deletedBefore) {
+        deleteRow(f.form->listview2, 1);
+        QCOMPARE(f.form->SyncState().Deleted.size(), 1);
+        const quint64 id = f.form->SyncState().Deleted[0].Id;
+        std::lock_guard guard(Stand->Lock);
+        if (sync == QStringLiteral("completed"))
+            Stand->Completed.insert(id, {QStringLiteral("/a/a2.ics"), QStringLiteral("a2-uid"), "A", "a2"});
+        else
+            Stand->Overridden = {id};
+    }
+    const QList<LocalList> lists = ListsShown(server);
+    Stand->Serve([lists](const QList<LocalList> &) { return lists; });
+    SyncHolding(f, [&] {
+        if (meanwhile == QStringLiteral("delete a2"))
+            deleteRow(f.form->listview2, 1);
+        else if (meanwhile == QStringLiteral("delete B"))
+            deleteRow(f.form->ListView1, 1);
+        else
+            f.ctrl(Qt::Key_Z);
+    });
+    Stand->Serve({});
+    QCOMPARE(f.model(), shown);
+    QCOMPARE(f.form->SyncState().Deleted.size(), deletions);
+    QCOMPARE(f.form->SyncState().Reopened.size(), reopenings);
+    if (reopenings > 0) {
+        QCOMPARE(f.form->SyncState().Reopened[0].Uid, QStringLiteral("a2-uid"));
+        QCOMPARE(f.form->SyncState().Reopened[0].List, AnsiString("A"));
+    }
+    f.ctrl(Qt::Key_Z);
+    QCOMPARE(f.model(), afterUndo);
 }
 
 // The state goes with the lists the store holds: a store that cannot be
