@@ -400,6 +400,9 @@ DavCollection CollectionOf(const DavEntry &Entry) {
     // Without the property a calendar takes every kind of component.
     const auto Comps = Entry.Props.find(CalKey("supported-calendar-component-set"));
     Collection.Tasks = Comps == Entry.Props.end() || Comps->Comps.contains(u"VTODO", Qt::CaseInsensitive);
+    for (const QString &Kind : {QStringLiteral("VEVENT"), QStringLiteral("VJOURNAL")})
+        if (Comps == Entry.Props.end() || Comps->Comps.contains(Kind, Qt::CaseInsensitive))
+            Collection.OtherKinds << Kind;
     Collection.Name = Entry.Props.value(DavKey("displayname")).Text;
     Collection.ExactName = ExactNameOf(Entry.Props, Collection.Name);
     Collection.CTag = Entry.Props.value(CsKey("getctag")).Text.trimmed();
@@ -890,11 +893,12 @@ DavChanges CalDavClient::ChangesSince(const QString &Collection, const QString &
     return Changes;
 }
 
-QList<DavResource> CalDavClient::ListTasks(const QString &Collection) {
+// Every item of one kind in a collection, with its ETag (calendar-query).
+QList<DavResource> CalDavClient::ListOfKind(const QString &Collection, const QString &Kind) {
     Body B;
     B.Open(CalDav, "calendar-query").Open(Dav, "prop").Empty(Dav, "getetag").Close();
     B.Open(CalDav, "filter").Open(CalDav, "comp-filter").Attribute("name", QStringLiteral("VCALENDAR"));
-    B.Empty(CalDav, "comp-filter").Attribute("name", QStringLiteral("VTODO"));
+    B.Empty(CalDav, "comp-filter").Attribute("name", Kind);
     const QByteArray Ask = B.Close().Close().Close().Done();
     const DavReply Reply = Expect("REPORT", Collection, Ask, {{"Depth", "1"}}, {207}, Limits().ListingAnswer);
     QList<DavResource> Result;
@@ -905,6 +909,17 @@ QList<DavResource> CalDavClient::ListTasks(const QString &Collection) {
             Result << DavResource{Href, Entry.Props.value(DavKey("getetag")).Text.trimmed(), {}};
     }
     return Result;
+}
+
+QList<DavResource> CalDavClient::ListTasks(const QString &Collection) {
+    return ListOfKind(Collection, QStringLiteral("VTODO"));
+}
+
+bool CalDavClient::HoldsAny(const QString &Collection, const QStringList &Kinds) {
+    for (const QString &Kind : Kinds)
+        if (!ListOfKind(Collection, Kind).isEmpty())
+            return true;
+    return false;
 }
 
 QList<DavResource> CalDavClient::Fetch(const QString &Collection, const QStringList &Hrefs) {

@@ -54,6 +54,9 @@ struct DavCollection {
     QString CTag;
     QString SyncToken; // empty when the server has no sync-collection
     bool Tasks = false; // a calendar that accepts VTODOs
+    // The kinds of items besides tasks it may hold (VEVENT, VJOURNAL): a
+    // calendar for events too, whose events Plenwick never touches.
+    QStringList OtherKinds;
     QString ETag; // the collection's own getetag, when asked and given
     bool ReadOnly = false; // the server says the account may not write it
     // Its place among the lists (calendar-order), when a client set one.
@@ -159,6 +162,8 @@ public:
     DavChanges ChangesSince(const QString &Collection, const QString &Token);
     // Every VTODO's href and ETag (calendar-query).
     QList<DavResource> ListTasks(const QString &Collection);
+    // Whether the collection holds any item of these kinds (VEVENT, ...).
+    bool HoldsAny(const QString &Collection, const QStringList &Kinds);
     // calendar-multiget of the given hrefs, in batches.
     QList<DavResource> Fetch(const QString &Collection, const QStringList &Hrefs);
     // MKCALENDAR for VTODOs at Order among the lists; returns the new
@@ -197,6 +202,7 @@ public:
     bool SameOrigin(const QUrl &Url) const;
 
 private:
+    QList<DavResource> ListOfKind(const QString &Collection, const QString &Kind);
     DavReply Send(const QByteArray &Verb, const QString &Path, const QByteArray &Body,
                   const QList<std::pair<QByteArray, QByteArray>> &Headers, qint64 Limit);
     DavReply Expect(const QByteArray &Verb, const QString &Path, const QByteArray &Body,

@@ -48,6 +48,8 @@ struct RemoteList {
     // The name's bytes that a Plenwick kept beside a display name that
     // could not carry them, while the display name still goes with them.
     std::optional<AnsiString> ExactName;
+    // The kinds of items besides tasks the calendar may hold (VEVENT, ...).
+    QStringList OtherKinds;
 };
 
 // A task as both sides held it after the last sync.

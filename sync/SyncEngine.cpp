@@ -84,6 +84,7 @@ RemoteList Described(const DavCollection &Collection) {
     List.Name = Collection.Name;
     List.ExactName = Collection.ExactName;
     List.Order = Collection.Order;
+    List.OtherKinds = Collection.OtherKinds;
     return List;
 }
 
@@ -155,6 +156,7 @@ private:
     QSet<QString> FReadOnly;              // collections the account may not write
     QSet<QString> FUnread;                // collections this run could not read
     QHash<QString, QString> FReadStates;  // collection -> its state as read, when read anew
+    QStringList FKeptForOthers;           // deleted lists whose calendars keep their events
     QSet<QString> FWentBack;              // collections back at an earlier sync's state
     QHash<QString, QSet<QString>> FSeenAgain; // collection -> replaced versions of its tasks shown again
     QStringList FCompleteAgain;           // hrefs of tasks back open at a version seen completed
@@ -796,6 +798,13 @@ void SyncRun::DeleteList(const SyncedList &List) {
             Conflict(List.Url, ServerName(List)); // changed meanwhile: the next sync brings it back
             return;
         }
+        // A calendar for events too keeps them: only its tasks go.
+        if (!Read->OtherKinds.isEmpty() && FClient.HoldsAny(List.Url, Read->OtherKinds)) {
+            FKeptForOthers << ServerName(List);
+            for (const SyncedTask &Task : List.Tasks)
+                Complete(Task);
+            return;
+        }
         if (!Now.ETag.isEmpty()) {
             if (FClient.DeleteCollection(List.Url, Now.ETag))
                 ++FListsSent;
@@ -1035,6 +1044,11 @@ Result SyncRun::Run(const QList<LocalList> &Window) {
                                                    "earlier sync (restored from a backup?): the tasks it lost since "
                                                    "then are sent to it again, not deleted here.")
                            .arg(NameOf(Url));
+    for (const QString &Name : std::as_const(FKeptForOthers))
+        Out.Notices << QCoreApplication::translate("SyncEngine", "The list \"%1\" on the server is a calendar that also "
+                                                   "holds events: its tasks were completed there, and the calendar "
+                                                   "with its events was kept.")
+                           .arg(Name);
     CountArrived(Window, Plan.Window, Out.Changed);
     CountGone(Window, Plan, Out.Changed);
     Out.Changed.TasksOut = FTasksSent;

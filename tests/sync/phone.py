@@ -10,12 +10,15 @@ write (the caldav library), changing the server the way a phone app would.
     phone.py URL USER PASSWORD reorder LIST SUMMARY SORT-ORDER
     phone.py URL USER PASSWORD make-list NAME
     phone.py URL USER PASSWORD make-calendar NAME   (events only, no tasks)
+    phone.py URL USER PASSWORD add-event LIST SUMMARY
+    phone.py URL USER PASSWORD events LIST
     phone.py URL USER PASSWORD rename-list NAME NEW-NAME
     phone.py URL USER PASSWORD delete-list NAME
 
 list prints every task list and its tasks as JSON (with each task's due
-date, description, priority and categories, as a phone shows them); the
-others change one thing and print nothing. add writes each NAME:VALUE
+date, description, priority and categories, as a phone shows them), events
+the summaries of the events in a list's calendar (where it takes events
+too) as JSON; the others change one thing and print nothing. add writes each NAME:VALUE
 argument as a line of the new VTODO (DUE;VALUE=DATE:20270401, say). A list
 or task that is not there is an error.
 """
@@ -108,6 +111,13 @@ def connect(url, user, password):
     return client
 
 
+def event(summary):
+    return "\r\n".join([
+        "BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//phone test//EN", "BEGIN:VEVENT",
+        f"UID:{uuid.uuid4()}", "DTSTAMP:20260101T000000Z", "DTSTART:20260102T100000Z",
+        f"SUMMARY:{summary}", "END:VEVENT", "END:VCALENDAR", ""])
+
+
 def main():
     url, user, password, command, *args = sys.argv[1:]
     client = connect(url, user, password)
@@ -142,10 +152,12 @@ def main():
         principal.make_calendar(name=args[0], supported_calendar_component_set=["VTODO"])
     elif command == "make-calendar":
         calendar = principal.make_calendar(name=args[0], supported_calendar_component_set=["VEVENT"])
-        calendar.save_event("\r\n".join([
-            "BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//phone test//EN", "BEGIN:VEVENT",
-            f"UID:{uuid.uuid4()}", "DTSTAMP:20260101T000000Z", "DTSTART:20260102T100000Z",
-            "SUMMARY:meeting", "END:VEVENT", "END:VCALENDAR", ""]))
+        calendar.save_event(event("meeting"))
+    elif command == "add-event":
+        find_list(principal, args[0]).save_event(event(args[1]))
+    elif command == "events":
+        print(json.dumps([str(resource.icalendar_instance.walk("VEVENT")[0].get("SUMMARY", ""))
+                          for resource in find_list(principal, args[0]).events()]))
     elif command == "rename-list":
         find_list(principal, args[0]).set_properties([dav.DisplayName(args[1])])
     elif command == "delete-list":

@@ -143,6 +143,8 @@ private slots:
     void deletionKeepsWhatOthersAdd();
     void deletionWithoutListETags_data();
     void deletionWithoutListETags();
+    void deletedListKeepsEvents_data();
+    void deletedListKeepsEvents();
     void undoAfterSyncReopens_data();
     void undoAfterSyncReopens();
     void serverRestored_data() { Servers(); }
@@ -589,8 +591,11 @@ void tst_SyncServers::deletionKeepsWhatOthersAdd_data() {
         // for its ETag, and request 3 is the DELETE, and the last one. Cyrus
         // drops a conditional DELETE of a collection unanswered: request 4
         // reads the list's ETag again, finds it changed and deletes nothing.
+        // Xandikos's calendars take events and journals too: requests 3 and
+        // 4 look for them (none), and 5 is the DELETE.
+        const int Delete = Server == u"xandikos" ? 5 : 3;
         QTest::addRow("%s, before its ETag is read", qPrintable(Server)) << Server << 2 << 2;
-        QTest::addRow("%s, before the DELETE", qPrintable(Server)) << Server << 3 << (Server == u"cyrus" ? 4 : 3);
+        QTest::addRow("%s, before the DELETE", qPrintable(Server)) << Server << Delete << (Server == u"cyrus" ? 4 : Delete);
     }
 }
 
@@ -685,6 +690,57 @@ void tst_SyncServers::deletionWithoutListETags() {
     QCOMPARE(D.Window.size(), 2);
     QCOMPARE(D.Window[0], List("Home", {"a"}));
     QVERIFY(Texts(D.Window[1]).contains("added meanwhile"));
+}
+
+void tst_SyncServers::deletedListKeepsEvents_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("withEvent");
+    // Xandikos's calendars take events whatever they were made for;
+    // Radicale's and Cyrus's lists made for tasks take tasks only.
+    if (Runs(QStringLiteral("xandikos"))) {
+        QTest::newRow("xandikos, with an event") << QStringLiteral("xandikos") << true;
+        QTest::newRow("xandikos, tasks only") << QStringLiteral("xandikos") << false;
+    }
+}
+
+// A list deleted here whose calendar holds an event another program put
+// there: the calendar stays with its event, the list's tasks are completed
+// there, the person is told, and the calendar shows as an empty list again.
+// Without an event the calendar goes, as any list.
+void tst_SyncServers::deletedListKeepsEvents() {
+    QFETCH(bool, withEvent);
+    Device D;
+    QString Error = FirstSync(D, {List("Home", {"a"}), List("Both", {"b1", "b2"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    if (withEvent) {
+        QVERIFY2(Phone({"add-event", "Both", "dentist"}).isEmpty(), "");
+        QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error)); // the event changed the list's marks
+    }
+    DeleteList(D, 1);
+    const Result Out = Run(D);
+    QVERIFY2(Out.Ok, qPrintable(Out.Error));
+    QCOMPARE(Out.Window, QList<LocalList>({List("Home", {"a"})}));
+    QCOMPARE(Out.Notices.join(u'\n').contains(u"\"Both\""), withEvent);
+    D.Window = Out.Window;
+    D.State = Out.State;
+
+    QList<PhoneList> Server;
+    QVERIFY2((Error = PhoneLists(Server)).isEmpty(), qPrintable(Error));
+    QCOMPARE(Server.size(), withEvent ? 2 : 1);
+    if (!withEvent)
+        return;
+    const PhoneList &Kept = Server[0].Name == u"Both" ? Server[0] : Server[1];
+    QCOMPARE(Kept.Tasks.size(), 2);
+    QCOMPARE(Kept.Open(), QStringList());
+    QProcess Events;
+    Events.start(QStringLiteral(PYTHON3_PROGRAM), {QStringLiteral(PHONE_SCRIPT), FAccount.Server.toString(),
+                                                    FAccount.User, FAccount.Password, QStringLiteral("events"),
+                                                    QStringLiteral("Both")});
+    QVERIFY(Events.waitForFinished(60000) && Events.exitCode() == 0);
+    QCOMPARE(QJsonDocument::fromJson(Events.readAllStandardOutput()).array(), QJsonArray({"dentist"}));
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"}), List("Both", {})}));
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
 }
 
 void tst_SyncServers::undoAfterSyncReopens_data() {
