@@ -70,6 +70,11 @@ public:
                        Environment());
     }
     static QString Template() { return QStringLiteral("plenwick_template"); }
+    // Ends the sessions still open on the database (a server's PHP keeps
+    // one) rather than failing on them.
+    QString Drop(const QString &Database) const {
+        return Sql(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(Database));
+    }
 
 private:
     Postgres() { FError = Start(); }
@@ -199,9 +204,16 @@ QString TestServer::DavicalDatabase() const {
     return QStringLiteral("plenwick_%1_%2").arg(::getpid()).arg(FPort);
 }
 
+// PHP keeps its connection open (see StartDavical), and its session ends
+// only some time after PHP is stopped: a copy waits for it to end.
 QString TestServer::CopyDavicalDatabase(const QString &From, const QString &To) const {
     const Postgres &Cluster = Postgres::Instance();
-    if (QString Error = Cluster.Sql(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(To)); !Error.isEmpty())
+    if (QString Error = Cluster.Drop(To); !Error.isEmpty())
+        return Error;
+    if (QString Error = Cluster.Sql(QStringLiteral("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity "
+                                                   "WHERE datname = '%1'")
+                                        .arg(From));
+        !Error.isEmpty())
         return Error;
     return Cluster.Sql(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 OWNER davical_dba").arg(To, From));
 }
@@ -238,8 +250,11 @@ QString TestServer::StartDavical() {
         QFile::link(Installed + u'/' + Name, Htdocs + u'/' + Name);
     QFile::link(Installed + QStringLiteral("/../inc"), Site + QStringLiteral("/inc"));
     // No calendar made for a new user: the account starts empty, as on the
-    // other servers.
+    // other servers. One connection kept for all requests: a new one for
+    // each (a new PostgreSQL process that loads its catalog anew) made every
+    // request about twice as slow.
     const QString Config = QStringLiteral("<?php\n$c->pg_connect[] = 'dbname=%1 user=davical_app host=%2';\n"
+                                          "$c->use_persistent = true;\n"
                                           "$c->default_collections = array();\n")
                                .arg(DavicalDatabase(), Cluster.SocketFolder());
     if (!WriteFile(Site + QStringLiteral("/config/config.php"), Config.toUtf8()))
@@ -258,7 +273,7 @@ QString TestServer::StartDavical() {
 
 QString TestServer::WipeDavical() {
     FDavicalMade = false;
-    return Postgres::Instance().Sql(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(DavicalDatabase()));
+    return Postgres::Instance().Drop(DavicalDatabase());
 }
 
 QString TestServer::BackupDavical() {
@@ -272,6 +287,6 @@ QString TestServer::RestoreDavical() {
 void TestServer::DropDavical() {
     if (FKind != Davical || !FDavicalMade)
         return;
-    Postgres::Instance().Sql(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(DavicalDatabase()));
-    Postgres::Instance().Sql(QStringLiteral("DROP DATABASE IF EXISTS %1_backup").arg(DavicalDatabase()));
+    Postgres::Instance().Drop(DavicalDatabase());
+    Postgres::Instance().Drop(DavicalDatabase() + QStringLiteral("_backup"));
 }
