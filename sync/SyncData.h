@@ -121,7 +121,8 @@ struct Trouble {
     Kind What = ReadOnly;
     QString List; // the collection's path
     // TooLarge: the task's path; Unwritable of a list not on the server
-    // yet: its name; empty otherwise.
+    // yet: its name; Unreadable: the name of the window's list that waits
+    // for this one to be read, if any; empty otherwise.
     QString Task;
     int Runs = 0; // runs in a row that met it
     bool Told = false;

@@ -168,6 +168,9 @@ private:
     QSet<QString> FRemoved;               // hrefs the server said were removed
     QSet<QString> FAccepted;              // collections the server took a write into
     QHash<QString, QString> FRefusedUids; // as in SyncState, for the next run
+    // Collections the last sync did not know and this run could not read,
+    // by display name: a window list of that name may be theirs.
+    QHash<QString, QString> FUnreadNew;
     QHash<QString, int> FSameTexts;       // new tasks of one list and text so far
     // The troubles this run met, each once, with the text that tells it.
     QList<std::pair<Trouble, QString>> FMet;
@@ -348,10 +351,12 @@ void SyncRun::ReadServer() {
                                 "synchronised: %2")
                      .arg(Collection.Name, Error.Message()));
             FUnread.insert(Collection.Url);
-            if (Base)
+            if (Base) {
                 FServer << AsBefore(Collection, *Base);
-            else
+            } else {
                 FCollections.remove(Collection.Url);
+                FUnreadNew.insert(Collection.Name, Collection.Url);
+            }
         }
     }
     if (LooksEmptied())
@@ -946,6 +951,19 @@ void SyncRun::PlaceLists(const QList<PlannedList> &Planned) {
 void SyncRun::WriteLists(const QList<PlannedList> &Planned, QList<SyncedList> &Lists) {
     for (int I = 0; I < Planned.size(); ++I) {
         const PlannedList &List = Planned[I];
+        // A new list whose name an unread collection bears may be that
+        // collection: making another would give the server two. It waits
+        // until the server's can be read.
+        const QString Name = ServerName(List.List);
+        if ((List.List.Url.isEmpty() || !FCollections.contains(List.List.Url)) && FUnreadNew.contains(Name)) {
+            Meet(Trouble::Unreadable, FUnreadNew.value(Name), Name,
+                 QCoreApplication::translate("SyncEngine", "The list \"%1\" is not synchronised yet: the server has a "
+                                                           "list of that name that it could not read, and making "
+                                                           "another would give it two. Plenwick tries again at each "
+                                                           "sync.")
+                     .arg(Name));
+            continue;
+        }
         try {
             const auto Place = FPlaces.constFind(I);
             Lists << WriteList(List, Place == FPlaces.cend() ? std::nullopt : std::optional<qint64>(*Place));

@@ -23,6 +23,9 @@
 #   read-only         the same list, whose privileges allow reading only
 #   big-task          the same list, holding one task of 300 KB
 #   unreadable        the same list, whose tasks cannot be listed (500)
+#
+# In every mode a MKCALENDAR is taken (201), writing "MKCALENDAR path" to
+# the output.
 #   decoy             the server that must never be reached: it writes each
 #                     request line and Authorization header to its output and
 #                     asks for a password with 401
@@ -85,6 +88,11 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_REPORT(self):
         self.answer()
+
+    def do_MKCALENDAR(self):
+        self.body()
+        print("MKCALENDAR", self.path, flush=True)
+        self.send(201, b"")
 
     def do_PUT(self):
         self.body()

@@ -107,6 +107,8 @@ private slots:
     void writesLeftAlone();
     void toldOnceAcrossRestarts_data();
     void toldOnceAcrossRestarts();
+    void sameNameAsAnUnreadableList_data();
+    void sameNameAsAnUnreadableList();
     void listingOfManyTasksPasses();
     void tunnelReachesOnlyTheAccount_data();
     void tunnelReachesOnlyTheAccount();
@@ -340,6 +342,68 @@ void tst_SyncHostile::toldOnceAcrossRestarts() {
         State = Out.State;
         Window = Out.Window;
     }
+}
+
+void tst_SyncHostile::sameNameAsAnUnreadableList_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("waits"); // no list made, and told why
+    QTest::newRow("the same name") << QByteArray("list 0") << true;
+    QTest::newRow("another name") << QByteArray("list 9") << false;
+}
+
+// The server's one list cannot be read at the first syncs. A window list
+// of its name waits (no second list of that name is made on the server),
+// told once, and joins it once it can be read; a list of another name is
+// made at once.
+void tst_SyncHostile::sameNameAsAnUnreadableList() {
+    QFETCH(QByteArray, name);
+    QFETCH(bool, waits);
+    Hostile Server;
+    const QString Problem = Server.Start(QStringLiteral("127.0.0.1"), {QStringLiteral("unreadable")});
+    QVERIFY2(Problem.isEmpty(), qPrintable(Problem));
+    const Account Mine{QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(Server.Port())), "user", "secret"};
+    const QList<LocalList> Window{LocalList{name, {"x"}}};
+    const QString Waiting = QStringLiteral("The list \"%1\" is not synchronised yet: the server has a list of that "
+                                           "name that it could not read")
+                                .arg(QString::fromUtf8(name));
+    const auto Told = [&](const Result &Out) {
+        return std::count_if(Out.Notices.cbegin(), Out.Notices.cend(),
+                             [&](const QString &Notice) { return Notice.startsWith(Waiting); });
+    };
+
+    Result First;
+    QVERIFY(RunOffThread([&] { return SyncOnce(Mine, {}, Window); }, First, 20000));
+    QVERIFY2(First.Ok, qPrintable(First.Error));
+    QCOMPARE(First.Window, Window);
+    QCOMPARE(Told(First), waits ? 1 : 0);
+    QTest::qWait(100);
+    QByteArray Output = Server.Output();
+    QCOMPARE(Output.count("MKCALENDAR "), waits ? 0 : 1);
+    QCOMPARE(Puts(Output).size(), waits ? 0 : 1);
+    if (!waits)
+        return;
+    Result Again;
+    QVERIFY(RunOffThread([&] { return SyncOnce(Mine, First.State, First.Window); }, Again, 20000));
+    QVERIFY2(Again.Ok, qPrintable(Again.Error));
+    QCOMPARE(Again.Window, Window);
+    QCOMPARE(Told(Again), 0);
+    QTest::qWait(100);
+    Output = Server.Output();
+    QCOMPARE(Output.count("MKCALENDAR "), 0);
+    QCOMPARE(Puts(Output).size(), 0);
+
+    // Readable now (and empty): the window's list is that one.
+    QVERIFY(Server.SetMode(QStringLiteral("writes 201")));
+    Result Read;
+    QVERIFY(RunOffThread([&] { return SyncOnce(Mine, Again.State, Again.Window); }, Read, 20000));
+    QVERIFY2(Read.Ok, qPrintable(Read.Error));
+    QCOMPARE(Read.Window, Window);
+    QTest::qWait(100);
+    Output = Server.Output();
+    QCOMPARE(Output.count("MKCALENDAR "), 0);
+    const QList<QByteArray> Written = Puts(Output);
+    QCOMPARE(Written.size(), 1);
+    QVERIFY2(Written[0].startsWith("PUT /home/0/"), Written[0].constData());
 }
 
 // A list as long as any person keeps is within the listing's bound.
