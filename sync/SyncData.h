@@ -132,6 +132,19 @@ struct Trouble {
     friend bool operator==(const Trouble &, const Trouble &) = default;
 };
 
+// A list the person deleted here that stays on the server with its tasks
+// marked completed, because the server could not be asked to delete it only
+// if unchanged. It is kept out of the window while it holds nothing open
+// under the name it was left with; a task opened there or a rename by
+// another device brings it back, and the record is forgotten.
+struct LeftList {
+    QString Url;
+    QString Name;      // its display name when it was left
+    QString SyncToken; // its marks when last seen holding nothing open,
+    QString CTag;      // so that an unchanged one is not read again
+    friend bool operator==(const LeftList &, const LeftList &) = default;
+};
+
 // Everything the sync remembers between runs, kept in a file of its own
 // beside the store (never in the store).
 struct SyncState {
@@ -144,6 +157,7 @@ struct SyncState {
     QList<Deletion> Deleted;     // in the order they were made
     QList<Reopening> Reopened;
     QList<Trouble> Troubles;
+    QList<LeftList> LeftBehind;
     // Kept in memory from one run to the next, not in the file:
     // the UIDs given to new tasks whose upload the server refused (412), by
     // list, text and place among the same texts, so that the next try sends

@@ -88,6 +88,13 @@ RemoteList Described(const DavCollection &Collection) {
     return List;
 }
 
+// Whether a collection's marks are still the given ones: its sync token
+// where the server has one, else its CTag.
+bool SameMarks(const DavCollection &Collection, const QString &SyncToken, const QString &CTag) {
+    return Collection.SyncToken.isEmpty() ? !Collection.CTag.isEmpty() && Collection.CTag == CTag
+                                          : Collection.SyncToken == SyncToken;
+}
+
 // Whether a list's name needs its exact copy beside the display name.
 bool NeedsExactName(const AnsiString &Name) {
     return ReadableText(Name).toUtf8() != Name;
@@ -132,6 +139,9 @@ private:
     void Settle(SyncedList &List);
     void KeepState(SyncedList &List) const;
     const SyncedList *BaseList(const QString &Url) const;
+    const LeftList *LeftBehind(const QString &Url) const;
+    bool MadeAgain(const QString &Name) const;
+    bool StaysLeft(const LeftList *Left, const QString &Name) const;
     void Report(Progress::Stage What, int Done, int Total) const;
     int TasksToSend(const SyncPlan &Plan) const;
     void Sending();
@@ -168,6 +178,8 @@ private:
     QSet<QString> FRemoved;               // hrefs the server said were removed
     QSet<QString> FAccepted;              // collections the server took a write into
     QHash<QString, QString> FRefusedUids; // as in SyncState, for the next run
+    const QList<LocalList> *FWindow = nullptr; // the window's lists as the run began
+    QList<LeftList> FLeft;                // as in SyncState, for the next run
     // Collections the last sync did not know and this run could not read,
     // by display name: a window list of that name may be theirs.
     QHash<QString, QString> FUnreadNew;
@@ -289,6 +301,36 @@ const SyncedList *SyncRun::BaseList(const QString &Url) const {
     return nullptr;
 }
 
+// A list the person deleted that was left on the server, if Url is one.
+const LeftList *SyncRun::LeftBehind(const QString &Url) const {
+    if (!SameAccount())
+        return nullptr;
+    for (const LeftList &Left : FState.LeftBehind)
+        if (Left.Url == Url)
+            return &Left;
+    return nullptr;
+}
+
+// Whether the window has a list of this name the last sync did not know:
+// the person made it again, and a collection of that name is its own.
+bool SyncRun::MadeAgain(const QString &Name) const {
+    if (!FWindow)
+        return false;
+    QSet<AnsiString> Known;
+    if (SameAccount())
+        for (const SyncedList &List : FState.Lists)
+            Known.insert(List.Name);
+    return std::any_of(FWindow->cbegin(), FWindow->cend(), [&](const LocalList &List) {
+        return !Known.contains(List.Name) && ReadableText(List.Name) == Name;
+    });
+}
+
+// Whether a list left on the server stays out of the window: under the
+// name it was left with, and not wanted by a list made here again.
+bool SyncRun::StaysLeft(const LeftList *Left, const QString &Name) const {
+    return Left && Left->Name == Name && !MadeAgain(Name);
+}
+
 // The last sync tells what this server marks its collections' changes with:
 // a sync token where it has sync-collection, else a CTag. Before that, or
 // with lists of both kinds, both are asked.
@@ -339,8 +381,22 @@ void SyncRun::ReadServer() {
         if (Collection.ReadOnly || FState.ReadOnly.contains(Collection.Url))
             FReadOnly.insert(Collection.Url);
         const SyncedList *Base = BaseList(Collection.Url);
+        // A list deleted here and left on the server: unchanged, it is not
+        // read again; read, it stays out while it holds nothing open.
+        const LeftList *Left = Base ? nullptr : LeftBehind(Collection.Url);
+        const bool MayStayLeft = StaysLeft(Left, Collection.Name);
+        if (MayStayLeft && SameMarks(Collection, Left->SyncToken, Left->CTag)) {
+            FLeft << *Left;
+            continue;
+        }
         try {
-            FServer << ReadCollection(Collection, Base);
+            RemoteList List = ReadCollection(Collection, Base);
+            if (MayStayLeft && std::none_of(List.Tasks.cbegin(), List.Tasks.cend(),
+                                            [](const RemoteTask &Task) { return Task.Open; })) {
+                FLeft << LeftList{Collection.Url, Collection.Name, List.SyncToken, List.CTag};
+                continue;
+            }
+            FServer << List;
         } catch (const DavError &Error) {
             // The server's error about this one list: the others go on. It
             // stays as the last sync left it, and nothing is written there.
@@ -351,6 +407,8 @@ void SyncRun::ReadServer() {
                                 "synchronised: %2")
                      .arg(Collection.Name, Error.Message()));
             FUnread.insert(Collection.Url);
+            if (Left)
+                FLeft << *Left;
             if (Base) {
                 FServer << AsBefore(Collection, *Base);
             } else {
@@ -367,9 +425,7 @@ RemoteList SyncRun::ReadCollection(const DavCollection &Collection, const Synced
     RemoteList List = Described(Collection);
     List.SyncToken = Collection.SyncToken;
     List.CTag = Collection.CTag;
-    const bool Unchanged = Base && (Collection.SyncToken.isEmpty()
-                                        ? !Collection.CTag.isEmpty() && Collection.CTag == Base->CTag
-                                        : Collection.SyncToken == Base->SyncToken);
+    const bool Unchanged = Base && SameMarks(Collection, Base->SyncToken, Base->CTag);
     if (Unchanged) {
         List = AsBefore(Collection, *Base);
         for (const RemoteTask &Same : std::as_const(List.Tasks))
@@ -786,8 +842,8 @@ bool SyncRun::Complete(const SyncedTask &Task) {
 // A list the person deleted, unchanged on the server as this run read it:
 // deleted only if it is still that (If-Match its ETag), so that a task
 // another device adds meanwhile keeps its list. A server that gives no ETag
-// for a collection gets its tasks completed instead, each only if unchanged,
-// and keeps the collection.
+// for a collection gets its tasks completed instead, each only if unchanged, and keeps the collection,
+// which the next syncs keep out of the window while it holds nothing open.
 void SyncRun::DeleteList(const SyncedList &List) {
     const RemoteList *Read = nullptr;
     for (const RemoteList &Remote : std::as_const(FServer))
@@ -820,6 +876,8 @@ void SyncRun::DeleteList(const SyncedList &List) {
     }
     for (const SyncedTask &Task : List.Tasks)
         Complete(Task);
+    if (Read)
+        FLeft << LeftList{List.Url, Read->Name, {}, {}};
 }
 
 // After writing into a collection: when the changes since the token read
@@ -985,6 +1043,7 @@ void SyncRun::WriteLists(const QList<PlannedList> &Planned, QList<SyncedList> &L
 }
 
 Result SyncRun::Run(const QList<LocalList> &Window) {
+    FWindow = &Window;
     ReadServer();
     // The person's deletions and reopenings belong to the last synced copy:
     // with another account they have nothing to act on.
@@ -1055,6 +1114,7 @@ Result SyncRun::Run(const QList<LocalList> &Window) {
     Out.State.RefusedUids = FRefusedUids;
     Out.State.ReadOnly = FReadOnly;
     Out.State.Troubles = TellTroubles(Out.Notices);
+    Out.State.LeftBehind = FLeft;
     // Told in the run that met it: the next runs see the list as this one
     // left it.
     for (const QString &Url : std::as_const(FWentBack))

@@ -188,6 +188,19 @@ QJsonObject ReopeningObject(const Reopening &reopening) {
             {QStringLiteral("text"), Base64(reopening.Text)}};
 }
 
+QJsonObject LeftListObject(const LeftList &left) {
+    return {{QStringLiteral("url"), left.Url},
+            {QStringLiteral("name"), left.Name},
+            {QStringLiteral("syncToken"), left.SyncToken},
+            {QStringLiteral("ctag"), left.CTag}};
+}
+
+LeftList ReadLeftList(const QJsonValue &value, const QString &where, const QString &path) {
+    const Fields fields(value, where, path);
+    return {fields.String(QStringLiteral("url")), fields.String(QStringLiteral("name")),
+            fields.String(QStringLiteral("syncToken")), fields.String(QStringLiteral("ctag"))};
+}
+
 Deletion ReadDeletion(const QJsonValue &value, const QString &where, const QString &path) {
     const Fields fields(value, where, path);
     Deletion deletion;
@@ -329,6 +342,12 @@ SyncState ReadState(const QString &Path) {
                     troubles[i], QCoreApplication::translate("SyncStateFile", "trouble %1").arg(i), Path))
                 state.Troubles.append(*trouble);
     }
+    if (fields.Has(QStringLiteral("leftBehind"))) {
+        const QJsonArray left = fields.Array(QStringLiteral("leftBehind"));
+        for (qsizetype i = 0; i < left.size(); ++i)
+            state.LeftBehind.append(ReadLeftList(
+                left[i], QCoreApplication::translate("SyncStateFile", "list left behind %1").arg(i), Path));
+    }
     return state;
 }
 
@@ -344,6 +363,9 @@ void WriteState(const QString &Path, const SyncState &State) {
     QJsonArray troubles;
     for (const Trouble &trouble : State.Troubles)
         troubles.append(TroubleObject(trouble));
+    QJsonArray leftBehind;
+    for (const LeftList &left : State.LeftBehind)
+        leftBehind.append(LeftListObject(left));
     const QJsonObject root{
         {QStringLiteral("version"), Version},
         {QStringLiteral("server"), WithoutPassword(State.Server.toString())},
@@ -355,7 +377,8 @@ void WriteState(const QString &Path, const SyncState &State) {
         {QStringLiteral("lists"), lists},
         {QStringLiteral("deleted"), deleted},
         {QStringLiteral("reopened"), reopened},
-        {QStringLiteral("troubles"), troubles}};
+        {QStringLiteral("troubles"), troubles},
+        {QStringLiteral("leftBehind"), leftBehind}};
     RegFile::ReplaceAtomically(Path, QJsonDocument(root).toJson(QJsonDocument::Indented));
 }
 

@@ -6,6 +6,7 @@ write (the caldav library), changing the server the way a phone app would.
     phone.py URL USER PASSWORD add LIST SUMMARY [SORT-ORDER] [NAME:VALUE ...]
     phone.py URL USER PASSWORD edit LIST SUMMARY NEW-SUMMARY
     phone.py URL USER PASSWORD complete LIST SUMMARY
+    phone.py URL USER PASSWORD reopen LIST SUMMARY
     phone.py URL USER PASSWORD delete LIST SUMMARY
     phone.py URL USER PASSWORD reorder LIST SUMMARY SORT-ORDER
     phone.py URL USER PASSWORD make-list NAME
@@ -133,7 +134,7 @@ def main():
             lines.append(extra if ":" in extra else f"{SORT}:{extra}")
         lines += ["END:VTODO", "END:VCALENDAR", ""]
         calendar.save_todo("\r\n".join(lines))
-    elif command in ("edit", "complete", "delete", "reorder"):
+    elif command in ("edit", "complete", "reopen", "delete", "reorder"):
         resource, todo = find_task(find_list(principal, args[0]), args[1])
         if command == "delete":
             resource.delete()
@@ -143,6 +144,11 @@ def main():
         elif command == "complete":
             todo["STATUS"] = "COMPLETED"
             todo["PERCENT-COMPLETE"] = 100
+        elif command == "reopen":
+            for done in ("COMPLETED", "PERCENT-COMPLETE"):
+                if done in todo:
+                    del todo[done]
+            todo["STATUS"] = "NEEDS-ACTION"
         else:
             if SORT in todo:
                 del todo[SORT]

@@ -145,6 +145,8 @@ private slots:
     void deletionWithoutListETags();
     void deletedListKeepsEvents_data();
     void deletedListKeepsEvents();
+    void deletedListLeftOnTheServer_data();
+    void deletedListLeftOnTheServer();
     void undoAfterSyncReopens_data();
     void undoAfterSyncReopens();
     void serverRestored_data() { Servers(); }
@@ -202,6 +204,7 @@ private:
     QByteArray ServerBytes(const QString &Href);
     QString PutRaw(const QString &Href, const QByteArray &ICalendar);
     QString RestoreItemsAndSync(Device &D, const QList<LocalList> &Wanted);
+    QString WithoutListETags(QProcess &Proxy, const QStringList &Command = {});
 
     std::unique_ptr<TestServer> FServer;
     Account FAccount;
@@ -357,6 +360,21 @@ QString tst_SyncServers::RestoreItemsAndSync(Device &D, const QList<LocalList> &
         return Error;
     if (!Out.Notices.join(u'\n').contains(u"\"Home\""))
         return QStringLiteral("not told that \"Home\" went back");
+    return {};
+}
+
+// Puts etagless.py in front of the server, for a server that gives its
+// lists no ETag: the account goes through it from now on. Command, when
+// given, runs right before the first DELETE it passes on.
+QString tst_SyncServers::WithoutListETags(QProcess &Proxy, const QStringList &Command) {
+    Proxy.start(QStringLiteral(PYTHON3_PROGRAM),
+                QStringList{QStringLiteral(ETAGLESS_SCRIPT), FAccount.Server.toString()} + Command);
+    if (!Proxy.waitForReadyRead(20000))
+        return QStringLiteral("etagless.py did not start: ") + QString::fromUtf8(Proxy.readAllStandardError());
+    const int Port = Proxy.readLine().trimmed().toInt();
+    if (Port <= 0)
+        return QStringLiteral("etagless.py gave no port");
+    FAccount.Server.setPort(Port);
     return {};
 }
 
@@ -586,6 +604,9 @@ void tst_SyncServers::deletionKeepsWhatOthersAdd_data() {
     QTest::addColumn<QString>("server");
     QTest::addColumn<int>("before");
     QTest::addColumn<int>("requests");
+    QTest::addColumn<bool>("runAgain"); // the deletion met the change
+    QTest::addColumn<QStringList>("back"); // the list's open tasks after
+    const QStringList Both{"added meanwhile", "o"};
     for (const QString &Server : ServerNames()) {
         // Request 1 lists the home; the list is unchanged, so request 2 asks
         // for its ETag, and request 3 is the DELETE, and the last one. Cyrus
@@ -594,8 +615,9 @@ void tst_SyncServers::deletionKeepsWhatOthersAdd_data() {
         // Xandikos's calendars take events and journals too: requests 3 and
         // 4 look for them (none), and 5 is the DELETE.
         const int Delete = Server == u"xandikos" ? 5 : 3;
-        QTest::addRow("%s, before its ETag is read", qPrintable(Server)) << Server << 2 << 2;
-        QTest::addRow("%s, before the DELETE", qPrintable(Server)) << Server << Delete << (Server == u"cyrus" ? 4 : Delete);
+        QTest::addRow("%s, before its ETag is read", qPrintable(Server)) << Server << 2 << 2 << true << Both;
+        QTest::addRow("%s, before the DELETE", qPrintable(Server))
+            << Server << Delete << (Server == u"cyrus" ? 4 : Delete) << true << Both;
     }
 }
 
@@ -605,6 +627,8 @@ void tst_SyncServers::deletionKeepsWhatOthersAdd_data() {
 void tst_SyncServers::deletionKeepsWhatOthersAdd() {
     QFETCH(int, before);
     QFETCH(int, requests);
+    QFETCH(bool, runAgain);
+    QFETCH(QStringList, back);
     Device D;
     QString Error = FirstSync(D, {List("Home", {"a"}), List("Old", {"o"})});
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
@@ -617,12 +641,14 @@ void tst_SyncServers::deletionKeepsWhatOthersAdd() {
     QVERIFY2(PhoneError.isEmpty(), qPrintable(PhoneError));
     QVERIFY2(Out.Ok, qPrintable(Out.Error));
     QCOMPARE(Out.Requests, requests);
-    QVERIFY(Out.RunAgain);
+    QCOMPARE(Out.RunAgain, runAgain);
     D.Window = Out.Window;
     D.State = Out.State;
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
-    QCOMPARE(Sorted(Texts(*Find(D.Window, "Old"))), QStringList({"added meanwhile", "o"}));
+    const LocalList *Old = Find(D.Window, "Old");
+    QVERIFY(Old);
+    QCOMPARE(Sorted(Texts(*Old)), back);
 }
 
 void tst_SyncServers::deletionWithoutListETags_data() {
@@ -646,21 +672,16 @@ void tst_SyncServers::deletionWithoutListETags() {
     const QStringList PhoneAt = {QStringLiteral(PHONE_SCRIPT), FAccount.Server.toString(), FAccount.User,
                                  FAccount.Password};
     QProcess Proxy;
-    Proxy.start(QStringLiteral(PYTHON3_PROGRAM),
-                QStringList{QStringLiteral(ETAGLESS_SCRIPT), FAccount.Server.toString(),
-                            QStringLiteral(PYTHON3_PROGRAM)} +
-                    PhoneAt + QStringList{"add", "Old", "added at the DELETE"});
-    QVERIFY2(Proxy.waitForReadyRead(20000), qPrintable(QString::fromUtf8(Proxy.readAllStandardError())));
-    const int Port = Proxy.readLine().trimmed().toInt();
-    QVERIFY(Port > 0);
     const auto Stop = qScopeGuard([&] {
         Proxy.kill();
         Proxy.waitForFinished(5000);
     });
-    FAccount.Server.setPort(Port);
+    QString Error = WithoutListETags(Proxy, QStringList{QStringLiteral(PYTHON3_PROGRAM)} + PhoneAt +
+                                                QStringList{"add", "Old", "added at the DELETE"});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
 
     Device D;
-    QString Error = FirstSync(D, {List("Home", {"a"}), List("Old", {"o", "p"})});
+    Error = FirstSync(D, {List("Home", {"a"}), List("Old", {"o", "p"})});
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
     DeleteList(D, 1);
     QString PhoneError;
@@ -741,6 +762,88 @@ void tst_SyncServers::deletedListKeepsEvents() {
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
     QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"}), List("Both", {})}));
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+}
+
+void tst_SyncServers::deletedListLeftOnTheServer_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QStringList>("phone"); // what the phone does after the deletion; empty: nothing
+    QTest::addColumn<bool>("madeAgain");    // a list of the same name made here after the deletion
+    QTest::addColumn<QByteArray>("back");   // the list back in the window under this name; empty: none
+    QTest::addColumn<QStringList>("open");  // its open tasks then
+    for (const QString &Server : ServerNames()) {
+        if (Server == u"cyrus")
+            continue;
+        const QByteArray Name = Server.toUtf8();
+        const char *At = Name.constData();
+        QTest::addRow("%s, nothing changes there", At) << Server << QStringList() << false << QByteArray()
+                                                       << QStringList();
+        QTest::addRow("%s, the phone adds a task", At)
+            << Server << QStringList{"add", "Old", "new"} << false << QByteArray("Old") << QStringList{"new"};
+        QTest::addRow("%s, the phone reopens a task", At)
+            << Server << QStringList{"reopen", "Old", "o"} << false << QByteArray("Old") << QStringList{"o"};
+        QTest::addRow("%s, the phone renames it", At)
+            << Server << QStringList{"rename-list", "Old", "Older"} << false << QByteArray("Older")
+            << QStringList();
+        QTest::addRow("%s, a list of its name made here", At)
+            << Server << QStringList() << true << QByteArray("Old") << QStringList{"n"};
+    }
+}
+
+// A list deleted here that the server cannot be asked to delete only if
+// unchanged (no ETag for lists, played by etagless.py; Cyrus, which drops
+// that request) keeps its collection, its tasks completed. It stays out of
+// the window at the syncs after, until another device opens a task there
+// or renames it, or the person makes a list of that name again: then it is
+// the one list of that name, on both sides.
+void tst_SyncServers::deletedListLeftOnTheServer() {
+    QFETCH(QString, server);
+    QFETCH(QStringList, phone);
+    QFETCH(bool, madeAgain);
+    QFETCH(QByteArray, back);
+    QFETCH(QStringList, open);
+    QProcess Proxy;
+    const auto Stop = qScopeGuard([&] {
+        if (Proxy.state() != QProcess::NotRunning) {
+            Proxy.kill();
+            Proxy.waitForFinished(5000);
+        }
+    });
+    QString Error;
+    if (server != u"cyrus")
+        QVERIFY2((Error = WithoutListETags(Proxy)).isEmpty(), qPrintable(Error));
+
+    Device D;
+    QVERIFY2((Error = FirstSync(D, {List("Home", {"a"}), List("Old", {"o", "p"})})).isEmpty(), qPrintable(Error));
+    DeleteList(D, 1);
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(D.Window, QList<LocalList>{List("Home", {"a"})});
+    if (!phone.isEmpty())
+        QVERIFY2((Error = Phone(phone)).isEmpty(), qPrintable(Error));
+    if (madeAgain)
+        D.Window << List("Old", {"n"});
+    for (int Run = 0; Run < 2; ++Run)
+        QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+
+    QList<LocalList> Wanted{List("Home", {"a"})};
+    if (!back.isEmpty())
+        Wanted << List(back.constData(), open);
+    QVERIFY2((Error = SameTasks(D.Window, Wanted)).isEmpty(), qPrintable(Error));
+    // On the server: one list of each name, each with the window's open
+    // tasks; the one left there, when it stays out, holds nothing open.
+    QList<PhoneList> Lists;
+    QVERIFY2((Error = PhoneLists(Lists)).isEmpty(), qPrintable(Error));
+    QStringList Names;
+    for (const PhoneList &Remote : Lists) {
+        Names << Remote.Name;
+        const LocalList *Here = Find(D.Window, Remote.Name);
+        QCOMPARE(Sorted(Remote.Open()), Here ? Sorted(Texts(*Here)) : QStringList());
+    }
+    QCOMPARE(Sorted(Names), Sorted(QStringList{"Home", back.isEmpty() ? "Old" : QString::fromUtf8(back)}));
+    // Settled: a sync right after reads nothing and changes nothing.
+    const Result Again = Run(D);
+    QVERIFY2(Again.Ok, qPrintable(Again.Error));
+    QCOMPARE(Again.Window, D.Window);
+    QCOMPARE(Again.Requests, 1);
 }
 
 void tst_SyncServers::undoAfterSyncReopens_data() {

@@ -49,6 +49,8 @@ SyncState Full() {
                       {Trouble::Unwritable, {}, QStringLiteral("Neue Liste"), 3, true},
                       {Trouble::TooLarge, QStringLiteral("/cal/home/"), QStringLiteral("/cal/home/big.ics"), 7, true},
                       {Trouble::Conflicts, QStringLiteral("/cal/home/"), {}, 2, false}};
+    state.LeftBehind = {{QStringLiteral("/cal/old/"), QStringLiteral("Old"), QStringLiteral("http://sync/9"), {}},
+                        {QStringLiteral("/cal/gone/"), QStringLiteral("Gone"), {}, QStringLiteral("ctag-4")}};
     return state;
 }
 
