@@ -1030,30 +1030,31 @@ bool CalDavClient::SetOrder(const QString &Collection, qint64 Order) {
     return Kept;
 }
 
-bool CalDavClient::DeleteCollection(const QString &Collection, const QString &IfMatch) {
+CalDavClient::Deletion CalDavClient::DeleteCollection(const QString &Collection, const QString &IfMatch) {
     try {
         return Expect("DELETE", Collection, {}, {{"If-Match", IfMatch.toUtf8()}}, {200, 204, 404, 412},
                       Limits().SmallAnswer)
-                   .Status != 412;
+                           .Status == 412
+                   ? Deletion::Changed
+                   : Deletion::Gone;
     } catch (const DavError &Error) {
         if (Error.Status() != 0)
             throw;
         CheckCancel();
     }
     // No answer: some servers (Cyrus 3.6) drop the connection on a
-    // conditional DELETE of a collection and delete nothing. The condition
-    // is checked here instead, right before a plain DELETE; a server that
-    // is really gone fails the check as it failed the DELETE.
+    // conditional DELETE of a collection and delete nothing. A plain DELETE
+    // would take whatever another device adds after any check, so the
+    // caller is told; a server that is really gone fails here as it failed
+    // the DELETE.
     const DavReply Reply = Expect("PROPFIND", Collection, PropfindBody({{Dav, "getetag"}}), {{"Depth", "0"}},
                                   {207, 404}, Limits().SmallAnswer);
     if (Reply.Status == 404)
-        return true;
+        return Deletion::Gone;
     QString Now;
     for (const DavEntry &Entry : ParseMultistatus(Reply.Body, Describe("PROPFIND", Collection)).Entries)
         Now = Entry.Props.value(DavKey("getetag")).Text.trimmed();
-    if (Now != IfMatch)
-        return false;
-    return Expect("DELETE", Collection, {}, {}, {200, 204, 404}, Limits().SmallAnswer).Status != 412;
+    return Now == IfMatch ? Deletion::Dropped : Deletion::Changed;
 }
 
 DavReply CalDavClient::Get(const QString &Href) {

@@ -182,11 +182,13 @@ public:
     bool SetOrder(const QString &Collection, qint64 Order);
     // Whether the server refused calendar-order in this client's requests.
     bool OrderRefused() const { return FOrderRefused; }
-    // DELETE, only if the collection's ETag is still IfMatch: true when it
-    // is gone, false when it changed since (412). A server that drops the
-    // connection on the condition has it checked by a PROPFIND right before
-    // a plain DELETE.
-    bool DeleteCollection(const QString &Collection, const QString &IfMatch);
+    // What a DELETE of a collection only if unchanged came to: gone,
+    // changed since (412), or dropped unanswered with nothing deleted
+    // (Cyrus 3.6 on the condition), which no plain DELETE may make up for.
+    enum class Deletion { Gone, Changed, Dropped };
+    // DELETE, only if the collection's ETag is still IfMatch. A dropped
+    // request is told by a PROPFIND of the collection.
+    Deletion DeleteCollection(const QString &Collection, const QString &IfMatch);
     // 404 gives Status 404, anything else not 2xx throws, as does a task
     // larger than the bound (it was not, when it was listed).
     DavReply Get(const QString &Href);

@@ -842,7 +842,8 @@ bool SyncRun::Complete(const SyncedTask &Task) {
 // A list the person deleted, unchanged on the server as this run read it:
 // deleted only if it is still that (If-Match its ETag), so that a task
 // another device adds meanwhile keeps its list. A server that gives no ETag
-// for a collection gets its tasks completed instead, each only if unchanged, and keeps the collection,
+// for a collection, or drops the conditional DELETE, gets its tasks
+// completed instead, each only if unchanged, and keeps the collection,
 // which the next syncs keep out of the window while it holds nothing open.
 void SyncRun::DeleteList(const SyncedList &List) {
     const RemoteList *Read = nullptr;
@@ -867,17 +868,29 @@ void SyncRun::DeleteList(const SyncedList &List) {
             return;
         }
         if (!Now.ETag.isEmpty()) {
-            if (FClient.DeleteCollection(List.Url, Now.ETag))
+            switch (FClient.DeleteCollection(List.Url, Now.ETag)) {
+            case CalDavClient::Deletion::Gone:
                 ++FListsSent;
-            else
+                return;
+            case CalDavClient::Deletion::Changed:
                 Conflict(List.Url, ServerName(List));
-            return;
+                return;
+            case CalDavClient::Deletion::Dropped:
+                break;
+            }
         }
     }
     for (const SyncedTask &Task : List.Tasks)
         Complete(Task);
-    if (Read)
-        FLeft << LeftList{List.Url, Read->Name, {}, {}};
+    if (!Read)
+        return;
+    // Its new token is kept only when the changes since the one read are
+    // exactly these completions; else the next sync reads it once.
+    SyncedList Left;
+    Left.Url = List.Url;
+    Left.SyncToken = Read->SyncToken;
+    Settle(Left);
+    FLeft << LeftList{List.Url, Read->Name, Left.SyncToken != Read->SyncToken ? Left.SyncToken : QString(), {}};
 }
 
 // After writing into a collection: when the changes since the token read

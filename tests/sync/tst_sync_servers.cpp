@@ -198,7 +198,7 @@ private:
     QString Sync(Device &D);
     QString Phone(const QStringList &Args);
     QString PhoneLists(QList<PhoneList> &Lists);
-    QString Converged(Device &D);
+    QString Converged(Device &D, const QStringList &LeftThere = {});
     QString FirstSync(Device &D, const QList<LocalList> &Window);
     QString SecondComputer(Device &A, Device &B);
     QByteArray ServerBytes(const QString &Href);
@@ -303,10 +303,17 @@ QString tst_SyncServers::PhoneLists(QList<PhoneList> &Lists) {
 
 // Both sides hold the same lists with the same open tasks in the same order,
 // and a second sync right after writes nothing and costs one request.
-QString tst_SyncServers::Converged(Device &D) {
+// LeftThere: lists deleted here that the server keeps, with nothing open.
+QString tst_SyncServers::Converged(Device &D, const QStringList &LeftThere) {
     QList<PhoneList> Server;
     if (QString Error = PhoneLists(Server); !Error.isEmpty())
         return Error;
+    for (const QString &Name : LeftThere) {
+        const auto Left = std::find_if(Server.begin(), Server.end(), [&](const PhoneList &L) { return L.Name == Name; });
+        if (Left == Server.end() || !Left->Open().isEmpty() || Find(D.Window, Name))
+            return QStringLiteral("list %1 is not left on the server with nothing open").arg(Name);
+        Server.erase(Left);
+    }
     if (Server.size() != D.Window.size())
         return QStringLiteral("%1 lists in the window, %2 on the server").arg(D.Window.size()).arg(Server.size());
     for (const PhoneList &Remote : Server) {
@@ -529,6 +536,7 @@ void tst_SyncServers::listDeleted_data() {
 }
 
 void tst_SyncServers::listDeleted() {
+    QFETCH(QString, server);
     QFETCH(bool, changedThere);
     Device D;
     QString Error = FirstSync(D, {List("Home", {"a"}), List("Work", {"c"})});
@@ -538,7 +546,10 @@ void tst_SyncServers::listDeleted() {
         QVERIFY2(Phone({"add", "Work", "c2", "999999"}).isEmpty(), "");
 
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
-    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+    // Cyrus will not delete a list only if unchanged: there it stays,
+    // its task completed.
+    const QStringList LeftThere = !changedThere && server == u"cyrus" ? QStringList{"Work"} : QStringList();
+    QVERIFY2((Error = Converged(D, LeftThere)).isEmpty(), qPrintable(Error));
     if (changedThere) // comes back with the new task
         QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"}), List("Work", {"c", "c2"})}));
     else
@@ -619,6 +630,13 @@ void tst_SyncServers::deletionKeepsWhatOthersAdd_data() {
         QTest::addRow("%s, before the DELETE", qPrintable(Server))
             << Server << Delete << (Server == u"cyrus" ? 4 : Delete) << true << Both;
     }
+    // Cyrus again: the ETag read after the dropped DELETE is unchanged, so
+    // the list's task is completed (requests 5 and 6), its changes are
+    // asked for (7), and the collection stays, with what the phone adds
+    // right then.
+    if (Runs(QStringLiteral("cyrus")))
+        QTest::newRow("cyrus, after the dropped DELETE")
+            << QStringLiteral("cyrus") << 5 << 7 << false << QStringList{"added meanwhile"};
 }
 
 // The phone adds a task to a list right before the sync reads the list's
@@ -771,8 +789,6 @@ void tst_SyncServers::deletedListLeftOnTheServer_data() {
     QTest::addColumn<QByteArray>("back");   // the list back in the window under this name; empty: none
     QTest::addColumn<QStringList>("open");  // its open tasks then
     for (const QString &Server : ServerNames()) {
-        if (Server == u"cyrus")
-            continue;
         const QByteArray Name = Server.toUtf8();
         const char *At = Name.constData();
         QTest::addRow("%s, nothing changes there", At) << Server << QStringList() << false << QByteArray()
