@@ -76,7 +76,7 @@ SyncedList Synced(const QString &url, const AnsiString &name, const Texts &texts
 
 // The server's copy of a synced list, unchanged.
 RemoteList Remote(const SyncedList &list) {
-    RemoteList remote{list.Url, list.DisplayName, {}, {}, {}, {}, {}};
+    RemoteList remote{list.Url, list.DisplayName, {}, {}, {}, {}, {}, {}};
     for (const SyncedTask &task : list.Tasks)
         remote.Tasks.append({task.Uid, task.Href, task.ETag, task.Summary, task.SortOrder, true, task.Text, true});
     return remote;
@@ -127,7 +127,7 @@ RemoteList Placed(RemoteList list, qint64 order) {
     return list;
 }
 RemoteList NewOnServer(const QString &url, const QString &name, const QStringList &texts) {
-    RemoteList list{url, name, {}, {}, {}, {}, {}};
+    RemoteList list{url, name, {}, {}, {}, {}, {}, {}};
     for (int i = 0; i < texts.size(); ++i)
         list.Tasks.append({url + QString::number(i), url + QString::number(i) + QStringLiteral(".ics"),
                            QStringLiteral("\"s\""), texts[i], 10 * (i + 1), true, texts[i].toUtf8()});
