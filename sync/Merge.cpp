@@ -518,6 +518,38 @@ LocalList MergeLocalList(const LocalList *base, const LocalList &mine, const Loc
     return result;
 }
 
+// The base lists the person deleted on one side, each with its deletion:
+// first those the side holds no list of that name for (a deletion of its
+// name, or one with its tasks), then those whose name the side holds again:
+// that list was made anew after the deletion (Ctrl+Z forgets a deletion),
+// so it no longer continues the base list. None without recorded deletions.
+std::vector<std::optional<quint64>> TakeDeletedLists(const QList<AnsiString> &baseNames,
+                                                     const QList<QList<AnsiString>> &baseTexts,
+                                                     QList<int> &baseOfSide, Deletions &deletions) {
+    std::vector<std::optional<quint64>> deleted(baseNames.size());
+    if (!deletions.Recorded())
+        return deleted;
+    std::vector<int> sideOfBase(baseNames.size(), -1);
+    for (int s = 0; s < baseOfSide.size(); ++s)
+        if (baseOfSide[s] >= 0)
+            sideOfBase[baseOfSide[s]] = s;
+    for (qsizetype b = 0; b < baseNames.size(); ++b)
+        if (sideOfBase[b] < 0)
+            deleted[b] = deletions.TakeList(baseNames[b], baseTexts[b]);
+    for (qsizetype b = 0; b < baseNames.size(); ++b)
+        if (sideOfBase[b] >= 0)
+            if ((deleted[b] = deletions.TakeList(baseNames[b], {})))
+                baseOfSide[sideOfBase[b]] = -1;
+    return deleted;
+}
+
+QList<bool> Which(const std::vector<std::optional<quint64>> &deleted) {
+    QList<bool> which;
+    for (const auto &d : deleted)
+        which.append(d.has_value());
+    return which;
+}
+
 } // namespace
 
 SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
@@ -546,6 +578,10 @@ SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
     // or created (again) by a sync that was cut off before it was
     // remembered. The window's lists left over after that are renames.
     QList<int> baseOfWindow = MatchNames(Names(Base), Names(Window));
+    // A list the person deleted continues none of the window's: neither one
+    // made anew under its name nor one added or renamed meanwhile.
+    const std::vector<std::optional<quint64>> deletedBase =
+        TakeDeletedLists(Names(Base), TaskTexts(Base), baseOfWindow, deletions);
     std::vector<int> serverOfWindow(Window.size(), -1);
     for (int w = 0; w < Window.size(); ++w)
         if (baseOfWindow[w] >= 0)
@@ -570,7 +606,7 @@ SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
             for (const RemoteTask &task : Server[serverOfBase[b]].Tasks)
                 if (task.Open)
                     heldByBase[b].append(task.Text);
-    PairRenames(heldByBase, TaskTexts(Window), baseOfWindow, joined);
+    PairRenames(heldByBase, TaskTexts(Window), baseOfWindow, joined, Which(deletedBase));
     for (int w = 0; w < Window.size(); ++w)
         if (!joined[w] && baseOfWindow[w] >= 0 && serverOfWindow[w] < 0)
             serverOfWindow[w] = serverOfBase[baseOfWindow[w]];
@@ -605,7 +641,8 @@ SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
         const int s = serverOfBase[b];
         if (windowOfBase[b] >= 0)
             continue;
-        const std::optional<quint64> deletion = deletions.TakeList(Base[b].Name, Texts(Base[b].Tasks));
+        const std::optional<quint64> deletion =
+            deletions.Recorded() ? deletedBase[b] : deletions.TakeList(Base[b].Name, Texts(Base[b].Tasks));
         if (!deletion) {
             // Lost by the window, not deleted: back as it was, with what
             // changed on the server; uploaded again when the server lost it
@@ -652,20 +689,8 @@ QList<LocalList> MergeLocal(const QList<LocalList> &Base, const QList<LocalList>
     // person deleted).
     QList<int> baseOfMine = MatchNames(Names(Base), Names(Mine));
     QList<int> baseOfTheirs = MatchNames(Names(Base), Names(Theirs));
-    QList<bool> deletedHere(Base.size(), false);
-    std::vector<quint64> deletionOfBase(Base.size(), 0);
-    if (deletions.Recorded()) {
-        std::vector<char> named(Base.size(), 0);
-        for (const int b : std::as_const(baseOfMine))
-            if (b >= 0)
-                named[b] = 1;
-        for (int b = 0; b < Base.size(); ++b)
-            if (!named[b])
-                if (const auto id = deletions.TakeList(Base[b].Name, Base[b].Tasks)) {
-                    deletedHere[b] = true;
-                    deletionOfBase[b] = *id;
-                }
-    }
+    const std::vector<std::optional<quint64>> deletionOfBase =
+        TakeDeletedLists(Names(Base), TaskTexts(Base), baseOfMine, deletions);
     QHash<AnsiString, std::deque<int>> newTheirs;
     for (int t = 0; t < Theirs.size(); ++t)
         if (baseOfTheirs[t] < 0)
@@ -692,7 +717,7 @@ QList<LocalList> MergeLocal(const QList<LocalList> &Base, const QList<LocalList>
     };
     addHeld(Mine, baseOfMine);
     addHeld(Theirs, baseOfTheirs);
-    PairRenames(heldByBase, TaskTexts(Mine), baseOfMine, mineJoined, deletedHere);
+    PairRenames(heldByBase, TaskTexts(Mine), baseOfMine, mineJoined, Which(deletionOfBase));
     PairRenames(heldByBase, TaskTexts(Theirs), baseOfTheirs, theirsJoined);
     std::vector<int> mineOfBase(Base.size(), -1), theirsOfBase(Base.size(), -1);
     for (int m = 0; m < Mine.size(); ++m)
@@ -721,8 +746,8 @@ QList<LocalList> MergeLocal(const QList<LocalList> &Base, const QList<LocalList>
         if (mineOfBase[b] < 0 && t >= 0 && Theirs[t] != Base[b]) {
             theirsTaken[t] = 1;
             result.append(Theirs[t]);
-            if (deletionOfBase[b])
-                overridden.append(deletionOfBase[b]);
+            if (deletionOfBase[b].value_or(0))
+                overridden.append(*deletionOfBase[b]);
         }
     }
     for (int t = 0; t < Theirs.size(); ++t)

@@ -829,6 +829,24 @@ void TestMerge::onlyThePersonsDeletionsCount_data() {
     QTest::newRow("list lost, and lost by a server not trusted: uploaded again")
         << Window{work1} << Server{work} << false << Deleted{} << Window{work1, Shown(Home)}
         << Texts{} << 0 << 1;
+    QTest::newRow("list deleted, another added: not a rename")
+        << Window{work1, Local("New", {})} << Server{home, work} << true
+        << Deleted{ListDeleted(1, "Home")} << Window{work1, Local("New", {})} << Texts{} << 1 << 0;
+    QTest::newRow("list deleted, another renamed with all its tasks changed: the renamed one kept")
+        << Window{Local("Job", {"X", "Y"})} << Server{home, work} << true
+        << Deleted{ListDeleted(1, "Home")} << Window{Local("Job", {"X", "Y"})} << Texts{} << 1 << 0;
+    QTest::newRow("list deleted, another renamed to its name: the renamed one kept")
+        << Window{Local("Home", {"x", "y"})} << Server{home, work} << true
+        << Deleted{ListDeleted(1, "Home")} << Window{Local("Home", {"x", "y"})} << Texts{} << 1 << 0;
+    QTest::newRow("list deleted, a new empty one of its name: the old tasks stay gone")
+        << Window{Local("Home", {}), work1} << Server{home, work} << true
+        << Deleted{ListDeleted(1, "Home")} << Window{Local("Home", {}), work1} << Texts{} << 1 << 0;
+    QTest::newRow("list deleted, a new one of its name, a task added to the old one on the phone: "
+                  "the old one back beside it")
+        << Window{Local("Home", {"n"}), work1} << Server{Added(home, QStringLiteral("d"), {}), work}
+        << true << Deleted{ListDeleted(1, "Home")}
+        << Window{Local("Home", {"n"}), work1, Local("Home", {"a", "b", "c", "d"})} << Texts{} << 0
+        << 0;
     QTest::newRow("task lost: back at its place")
         << Window{Local("Home", {"a", "c"}), work1} << Server{home, work} << true << Deleted{}
         << shown << Texts{} << 0 << 1;
@@ -1080,6 +1098,13 @@ void TestMerge::mergeLocalKeepsDeletionsMadeMeanwhile_data() {
         << base << Window{work} << Deleted{ListDeleted(2, "Home", home.Tasks)}
         << Window{Local("Home", {"a", "b", "c", "s"}), work}
         << Window{work, Local("Home", {"a", "b", "c", "s"})} << Ids{2};
+    QTest::newRow("list deleted meanwhile and one of its name made anew: the old tasks stay gone")
+        << base << Window{Local("Home", {"n"}), work} << Deleted{ListDeleted(2, "Home", home.Tasks)}
+        << base << Window{Local("Home", {"n"}), work} << Ids{};
+    QTest::newRow("list deleted meanwhile and made anew, the old one changed by the sync: both")
+        << base << Window{Local("Home", {"n"}), work} << Deleted{ListDeleted(2, "Home", home.Tasks)}
+        << Window{Local("Home", {"a", "b", "c", "s"}), work}
+        << Window{Local("Home", {"n"}), work, Local("Home", {"a", "b", "c", "s"})} << Ids{2};
     // Empty lists: nothing but the deletion tells which one was renamed.
     QTest::newRow("one list deleted and another renamed meanwhile: the rename keeps its list")
         << Window{Local("P", {}), Local("Q", {})} << Window{Local("R", {})}

@@ -529,19 +529,28 @@ void tst_SyncServers::reorder() {
 void tst_SyncServers::listDeleted_data() {
     QTest::addColumn<QString>("server");
     QTest::addColumn<bool>("changedThere");
+    QTest::addColumn<QString>("addedHere"); // a new empty list made after the deletion
     for (const QString &Server : ServerNames()) {
-        QTest::addRow("%s, unchanged on the server", qPrintable(Server)) << Server << false;
-        QTest::addRow("%s, changed on the server", qPrintable(Server)) << Server << true;
+        QTest::addRow("%s, unchanged on the server", qPrintable(Server)) << Server << false << QString();
+        QTest::addRow("%s, changed on the server", qPrintable(Server)) << Server << true << QString();
+        QTest::addRow("%s, another list added in its stead", qPrintable(Server))
+            << Server << false << QStringLiteral("New");
+        QTest::addRow("%s, made anew under its name", qPrintable(Server))
+            << Server << false << QStringLiteral("Work");
     }
 }
 
 void tst_SyncServers::listDeleted() {
     QFETCH(QString, server);
     QFETCH(bool, changedThere);
+    QFETCH(QString, addedHere);
     Device D;
     QString Error = FirstSync(D, {List("Home", {"a"}), List("Work", {"c"})});
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
     DeleteList(D, 1);
+    // Not a rename of the deleted list: its task must not come back in it.
+    if (!addedHere.isEmpty())
+        D.Window << List(qPrintable(addedHere), {});
     if (changedThere)
         QVERIFY2(Phone({"add", "Work", "c2", "999999"}).isEmpty(), "");
 
@@ -552,6 +561,8 @@ void tst_SyncServers::listDeleted() {
     QVERIFY2((Error = Converged(D, LeftThere)).isEmpty(), qPrintable(Error));
     if (changedThere) // comes back with the new task
         QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"}), List("Work", {"c", "c2"})}));
+    else if (!addedHere.isEmpty())
+        QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"}), List(qPrintable(addedHere), {})}));
     else
         QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"})}));
 }
