@@ -3,8 +3,9 @@
 # GNOME: minimisable) also after each change of Stay On Top, its dialogs above it with the focus
 # back afterwards, minimising to the desktop's tray and back where there is
 # one, its outer bounds kept exactly over restarts while the window manager
-# is held up at different moments of the start, and on openbox a title bar
-# within reach when started at twice the scale.
+# is held up at different moments of the start, no maximise or full screen
+# that changes them, an About box that cannot be minimised or maximised out
+# of the way, and a title bar within reach when started at twice the scale.
 # Usage: desktop.sh PATH-TO-PLENWICK ARTIFACTS-DIR openbox|xfce|kwin|gnome
 set -uo pipefail
 app=$1
@@ -180,15 +181,16 @@ click_minimise_button() {
     xdotool mousemove "$((x + w / 2))" "$((y + h / 2))" click 1
 }
 # KWin's Breeze draws its title bar's buttons itself, with no window of
-# their own: right to left close, maximise, minimise, at its default size
-# 34 px apart on the title bar's middle line, the close button's centre
-# 20 px in from the frame's right edge.
-click_breeze_minimise() {
+# their own: right to left close, maximise, minimise (each shown when
+# offered), at its default size 34 px apart on the title bar's middle line,
+# the close button's centre 20 px in from the frame's right edge.
+breeze_click() { # window n: clicks the n-th button left of close
     local l t w top
-    read -r l t w _ < <(outer_bounds "$win")
-    top=$(xprop -id "$win" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g' | awk '{print $3}')
-    xdotool windowactivate --sync "$win" mousemove "$((l + w - 20 - 2 * 34))" "$((t + top / 2))" click 1
+    read -r l t w _ < <(outer_bounds "$1")
+    top=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g' | awk '{print $3}')
+    xdotool windowactivate --sync "$1" mousemove "$((l + w - 20 - $2 * 34))" "$((t + top / 2))" click 1
 }
+click_breeze_minimise() { breeze_click "$win" 2; }
 # The window menu from the keyboard or the title bar, and its minimise item
 # by its key.
 window_menu_minimise() {
@@ -275,6 +277,51 @@ probe() { # method args...: where GNOME Shell draws something, "left top width h
 point_at() { # left top width height
     gnome_input move "$(($1 + $3 / 2))" "$(($2 + $4 / 2))"
 }
+# What GNOME Shell's title bar and window menu offer for a window, by its
+# title: "shown" while it has the window, then minimize and maximize.
+gnome_offers() {
+    timeout 10 gdbus call --session -d org.plenwick.Probe -o /org/plenwick/Probe \
+        -m org.plenwick.Probe.WindowOffers "$1"
+}
+title_button_count_is() { # window count
+    local n
+    n=$(title_buttons "$1" | wc -l)
+    [ "$n" -eq "$2" ] || { echo "  the title bar shows $n buttons, expected $2" >&2; return 1; }
+}
+id_allows() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | grep -q "_NET_WM_ACTION_$2"; }
+
+# Where the window manager honours the window's request for no maximise,
+# its frame shows none; and no window manager here shows a maximise for the
+# About box, nor, but for openbox and KWin, a minimise. What the person sees
+# comes first, the window manager's answer beside it.
+case $desktop in
+xfce)
+    # xfwm4's buttons: shade (when offered), minimise, close.
+    shade=0 && allows SHADE && shade=1
+    check "the title bar shows no maximise button" title_button_count_is "$win" $((shade + 2))
+    check "the window manager offers no maximise" eval '! allows MAXIMIZE_HORZ'
+    ;;
+gnome)
+    check "the shell offers no maximise for the window" \
+        eval 'offers=$(gnome_offers Plenwick) && grep -q shown <<<"$offers" && ! grep -q maximize <<<"$offers"'
+    ;;
+esac
+if [ "$desktop" = xfce ] || [ "$desktop" = gnome ]; then
+    xdotool windowactivate --sync "$win" key --clearmodifiers ctrl+a
+    until_ok about_shown
+    about=$(about_id)
+    if [ "$desktop" = xfce ]; then
+        shade=0 && id_allows "$about" SHADE && shade=1
+        check "About's title bar shows neither minimise nor maximise" title_button_count_is "$about" $((shade + 1))
+    else
+        check "the shell offers neither minimise nor maximise for About" \
+            eval 'offers=$(gnome_offers About) && grep -q shown <<<"$offers" && ! grep -qE "minimize|maximize" <<<"$offers"'
+    fi
+    check "the window manager offers neither minimise nor maximise for About" \
+        eval '! id_allows "$about" MINIMIZE && ! id_allows "$about" MAXIMIZE_HORZ'
+    close_about
+    until_ok eval '! about_shown'
+fi
 # Back from the tray, the desktop's way; the n-th time, for those with two.
 bring_back() {
     local ix iy box
@@ -327,9 +374,17 @@ for i in "${!ways[@]}"; do
     check "$back_by: $entry" until_ok entry_as_expected
 done
 
+# What a window manager does to a window in the next seconds: the values a
+# property takes, in the file given, beside what the person sees.
+spy() { # window property file
+    timeout 4 "$(type -P xprop)" -spy -id "$1" "$2" >"$3" 2>/dev/null &
+    sleep 0.3
+}
+
 # openbox offers to iconify the About box, and iconifies the window it
 # belongs to with it: the box comes straight back, the window goes to the
-# tray, and comes back from there with the box still open over it.
+# tray, and comes back from there with the box still open over it. KWin
+# offers to minimise the box alone: it comes straight back over the window.
 if [ "$desktop" = openbox ]; then
     xdotool windowactivate --sync "$win" key --clearmodifiers ctrl+a
     until_ok about_shown
@@ -345,45 +400,116 @@ if [ "$desktop" = openbox ]; then
     close_about
     check "About closes and the window has the focus back" until_ok eval '! about_shown && active_is_main'
 fi
+if [ "$desktop" = kwin ]; then
+    xdotool windowactivate --sync "$win" key --clearmodifiers ctrl+a
+    until_ok about_shown
+    about=$(about_id)
+    spy "$about" WM_STATE "$E2E_TMP/about-state"
+    # Breeze shows no maximise button for it: minimise is next to close.
+    breeze_click "$about" 1
+    sleep 1
+    check "About's minimise button minimises it" grep -q Iconic "$E2E_TMP/about-state"
+    check "About's minimise button: the box comes straight back" until_ok about_shown
+    check "About's minimise button: the window stays on screen" mapped
+    check "with About still belonging to it" about_owned
+    check "with About over it" until_ok about_above
+    close_about
+    check "About closes and the window has the focus back" until_ok eval '! about_shown && active_is_main'
+fi
 
-# openbox offers to maximise the window although it asks for none: each
-# maximise, from the title bar's button or the window menu, is undone back
-# to the same outer bounds, with Stay On Top on and off, and those bounds
-# are the ones kept over a restart.
-if [ "$desktop" = openbox ]; then
-    maximise_button() {
-        mapfile -t buttons < <(title_buttons)
-        read -r x y w h <<<"${buttons[1]}"
-        xdotool mousemove "$((x + w / 2))" "$((y + h / 2))" click 1
-    }
-    window_menu_maximise() {
-        xdotool windowactivate --sync "$win" key --clearmodifiers alt+space
-        sleep 0.7
-        xdotool key x
-    }
-    for state in on off; do
-        [ "$state" = off ] && toggle_stay_on_top
-        for way in "the title bar's maximise button" "the window menu's Maximize (Alt+Space, X)"; do
-            for n in 1 2 3; do
-                case $way in
-                *button) maximise_button ;;
-                *) window_menu_maximise ;;
-                esac
-                sleep 1
-                what="$way, time $n"
-                [ "$state" = off ] && what+=", Stay On Top off"
+# Each way this desktop gives a person to maximise a window or make it full
+# screen leaves the outer bounds as they were: openbox and KWin maximise the
+# window although it asks for no maximise; each time it is undone. Xfce's
+# and GNOME's keys and double click change nothing. With Stay On Top on and off, and those bounds are the ones
+# kept over a restart.
+maximise_button() {
+    mapfile -t buttons < <(title_buttons)
+    read -r x y w h <<<"${buttons[1]}"
+    xdotool mousemove "$((x + w / 2))" "$((y + h / 2))" click 1
+}
+openbox_menu_maximise() {
+    xdotool windowactivate --sync "$win" key --clearmodifiers alt+space
+    sleep 0.7
+    xdotool key x
+}
+kwin_menu_maximise() {
+    xdotool windowactivate --sync "$win" key --clearmodifiers alt+F3
+    sleep 0.7
+    xdotool key x
+    # KWin drops the next click in the window after its window menu (see
+    # bring_back): a click on the desktop spends it.
+    sleep 0.5
+    xdotool mousemove 100 100 click 1
+}
+alt_f10() { xdotool windowactivate --sync "$win" key --clearmodifiers alt+F10; }
+alt_f11() { xdotool windowactivate --sync "$win" key --clearmodifiers alt+F11; }
+title_bar_middle() { # "x y" of the middle of the window's title bar
+    local l t w top
+    read -r l t w _ < <(outer_bounds "$win")
+    top=$(xprop -id "$win" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g' | awk '{print $3}')
+    echo "$((l + w / 2)) $((t + top / 2))"
+}
+title_bar_double_click() {
+    local x y
+    read -r x y < <(title_bar_middle)
+    if [ "$desktop" = gnome ]; then
+        gnome_input move "$x" "$y" && gnome_input click 1 2
+    else
+        xdotool windowactivate --sync "$win" mousemove "$x" "$y" click --repeat 2 --delay 80 1
+    fi
+}
+super_up() { gnome_input key Super_L Up; }
+kwin_maximise_button() { breeze_click "$win" 1; }
+# Each way's state that the window manager sets, or - for none seen.
+case $desktop in
+openbox)
+    large_ways=("the title bar's maximise button" "the window menu's Maximize (Alt+Space, X)")
+    large_means=(maximise_button openbox_menu_maximise)
+    # Not watched: the watcher saw no maximise after the first click on
+    # the button at times; to be looked into.
+    large_states=(- -)
+    ;;
+kwin)
+    large_ways=("the title bar's maximise button" "the window menu's Maximize (Alt+F3, X)")
+    large_means=(kwin_maximise_button kwin_menu_maximise)
+    large_states=(MAXIMIZED MAXIMIZED)
+    ;;
+xfce)
+    large_ways=("Alt+F10 (maximise)" "a double click on the title bar" "Alt+F11 (full screen)")
+    large_means=(alt_f10 title_bar_double_click alt_f11)
+    large_states=(- - -)
+    ;;
+gnome)
+    large_ways=("Super+Up (maximise)" "a double click on the title bar")
+    large_means=(super_up title_bar_double_click)
+    large_states=(- -)
+    ;;
+esac
+for state in on off; do
+    [ "$state" = off ] && toggle_stay_on_top
+    for i in "${!large_ways[@]}"; do
+        for n in 1 2 3; do
+            [ "${large_states[i]}" != - ] && spy "$win" _NET_WM_STATE "$E2E_TMP/large-state"
+            ${large_means[i]}
+            sleep 1
+            what="${large_ways[i]}, time $n"
+            [ "$state" = off ] && what+=", Stay On Top off"
+            if [ "${large_states[i]}" != - ]; then
+                check "$what: the window manager did it" grep -q "_NET_WM_STATE_${large_states[i]}" "$E2E_TMP/large-state"
                 check "$what: undone to the same outer bounds" until_ok bounds_are "$bounds"
-            done
+            else
+                check "$what: the same outer bounds" until_ok bounds_are "$bounds"
+            fi
         done
     done
-    quit_app || fail "the program did not end"
-    start_app env LC_ALL=C "$app"
-    until_ok main_window >/dev/null || fail "no main window after a restart"
-    follow
-    check "restarted after the maximises: the same outer bounds" until_ok bounds_are "$bounds"
-    toggle_stay_on_top
-    check "Stay On Top on again" until_ok on_top
-fi
+done
+quit_app || fail "the program did not end"
+start_app env LC_ALL=C "$app"
+until_ok main_window >/dev/null || fail "no main window after a restart"
+follow
+check "restarted after the maximises: the same outer bounds" until_ok bounds_are "$bounds"
+toggle_stay_on_top
+check "Stay On Top on again" until_ok on_top
 
 # The tray menu, as the host asks for it.
 if [ "$desktop" = xfce ] || [ "$desktop" = gnome ]; then
@@ -444,23 +570,21 @@ for state in off on; do
 done
 # Started at twice the scale, the window saved at its largest is larger than
 # the screen: it opens with its title bar on the screen, within reach.
-if [ "$desktop" = openbox ]; then
-    xdotool windowsize "$win" 600 600
-    sleep 0.5
-    quit_app || fail "the program did not end"
-    start_app env LC_ALL=C QT_SCALE_FACTOR=2 "$app"
-    until_ok main_window >/dev/null || fail "no main window at twice the scale"
-    follow
-    title_on_screen() {
-        local l t w h
-        follow || return 1
-        read -r l t w h < <(outer_bounds "$win")
-        [ "$t" -ge 0 ] && [ "$t" -lt 768 ] && [ "$l" -le $((1024 - 40)) ] && [ $((l + w)) -ge 40 ] ||
-            { echo "  outer bounds $l $t $w $h" >&2; return 1; }
-    }
-    check "at twice the scale, larger than the screen: the title bar is on the screen" \
-        until_ok title_on_screen
-fi
+xdotool windowsize "$win" 600 600
+sleep 0.5
+quit_app || fail "the program did not end"
+start_app env LC_ALL=C QT_SCALE_FACTOR=2 "$app"
+until_ok main_window >/dev/null || fail "no main window at twice the scale"
+follow
+title_on_screen() {
+    local l t w h
+    follow || return 1
+    read -r l t w h < <(outer_bounds "$win")
+    [ "$t" -ge 0 ] && [ "$t" -lt 768 ] && [ "$l" -le $((1024 - 40)) ] && [ $((l + w)) -ge 40 ] ||
+        { echo "  outer bounds $l $t $w $h" >&2; return 1; }
+}
+check "at twice the scale, larger than the screen: the title bar is on the screen" \
+    until_ok title_on_screen
 quit_app
 
 cp "$E2E_TMP/app.log" "$artifacts/$desktop-app.log" 2>/dev/null || true

@@ -40,7 +40,7 @@ def keysym(name):
     if len(name) == 1:
         return ord(name)
     return {"Super_L": 0xFFEB, "Alt_L": 0xFFE9, "Control_L": 0xFFE3, "Shift_L": 0xFFE1,
-            "Return": 0xFF0D, "Escape": 0xFF1B, "F9": 0xFFC6, "space": 0x20}[name]
+            "Return": 0xFF0D, "Up": 0xFF52, "Escape": 0xFF1B, "F9": 0xFFC6, "space": 0x20}[name]
 
 
 def key(names):

@@ -19,6 +19,10 @@ const Interface = `<node>
       <arg type="s" direction="in" name="label"/>
       <arg type="ai" direction="out" name="box"/>
     </method>
+    <method name="WindowOffers">
+      <arg type="s" direction="in" name="title"/>
+      <arg type="as" direction="out" name="actions"/>
+    </method>
   </interface>
 </node>`;
 
@@ -54,6 +58,21 @@ class Probe {
             return [];
         const item = icon.menu._getMenuItems().find(i => i.label && i.label.text === label);
         return box(item ? item.actor || item : null);
+    }
+
+    // What the shell's title bar and window menu offer for the window with
+    // this title: the same answers that show or grey their buttons and items.
+    WindowOffers(title) {
+        const window = global.get_window_actors().map(a => a.get_meta_window())
+            .find(w => w.get_title() === title);
+        if (!window)
+            return [];
+        const offers = ['shown'];
+        if (window.can_minimize())
+            offers.push('minimize');
+        if (window.can_maximize())
+            offers.push('maximize');
+        return offers;
     }
 }
 
