@@ -49,7 +49,7 @@ Scenario Synced(int lists, int tasks, unsigned seed) {
         const QString url = QStringLiteral("/cal/list-%1/").arg(l);
         SyncedList base{url, name, QString::fromUtf8(name), {}, QStringLiteral("ctag"), {}, {}, {}, {}};
         LocalList window{name, {}};
-        RemoteList server{url, QString::fromUtf8(name), {}, QStringLiteral("ctag"), {}, {}, {}};
+        RemoteList server{url, QString::fromUtf8(name), {}, QStringLiteral("ctag"), {}, {}, {}, {}};
         for (int t = 0; t < tasks; ++t) {
             const AnsiString text = Text(rng);
             const QString uid = QStringLiteral("%1-%2").arg(l).arg(t);
