@@ -137,6 +137,8 @@ private:
     void DeleteList(const SyncedList &List);
     DavReply ServerCopy(const QString &Href);
     void Settle(SyncedList &List);
+    bool SettleByToken(SyncedList &List);
+    void SettleByCTag(SyncedList &List);
     void KeepState(SyncedList &List) const;
     const SyncedList *BaseList(const QString &Url) const;
     const LeftList *LeftBehind(const QString &Url) const;
@@ -154,6 +156,9 @@ private:
     QDateTime FNow;
     QString FHome;
     bool FTrustMissing = true;
+    // The home's listing showed CTags and no sync token: the server has no
+    // sync-collection.
+    bool FCTagsOnly = false;
     QList<RemoteList> FServer;
     QSet<QString> FCollections;           // task collections on the server now
     QSet<QString> FListed;                // all of them, read or not
@@ -371,6 +376,11 @@ void SyncRun::ReadServer() {
         FTrustMissing = false;
     const int TaskLists = int(std::count_if(Collections.cbegin(), Collections.cend(),
                                             [](const DavCollection &C) { return C.Tasks; }));
+    const auto Marked = [&](auto Mark) {
+        return std::any_of(Collections.cbegin(), Collections.cend(),
+                           [&](const DavCollection &C) { return C.Tasks && !(C.*Mark).isEmpty(); });
+    };
+    FCTagsOnly = Marked(&DavCollection::CTag) && !Marked(&DavCollection::SyncToken);
     int Read = 0;
     for (const DavCollection &Collection : Collections) {
         if (!Collection.Tasks)
@@ -889,42 +899,113 @@ void SyncRun::DeleteList(const SyncedList &List) {
     SyncedList Left;
     Left.Url = List.Url;
     Left.SyncToken = Read->SyncToken;
+    Left.CTag = Read->CTag;
     Settle(Left);
-    FLeft << LeftList{List.Url, Read->Name, Left.SyncToken != Read->SyncToken ? Left.SyncToken : QString(), {}};
+    FLeft << LeftList{List.Url, Read->Name, Left.SyncToken != Read->SyncToken ? Left.SyncToken : QString(),
+                      Left.CTag != Read->CTag ? Left.CTag : QString()};
 }
 
 // After writing into a collection: when the changes since the token read
 // at the start are exactly this run's writes, the state takes the new token
 // and the next sync costs nothing there. Anything else keeps the old one,
-// and the next sync looks again.
+// and the next sync looks again. A server without sync-collection gets the
+// same by its CTag.
 void SyncRun::Settle(SyncedList &List) {
     if (!FWritten.contains(List.Url))
         return;
+    if (!List.SyncToken.isEmpty() || !FCTagsOnly) {
+        if (SettleByToken(List) || !List.SyncToken.isEmpty())
+            return;
+    }
+    SettleByCTag(List);
+}
+
+// False when the server has no sync-collection for the list (it answers
+// with an error status).
+bool SyncRun::SettleByToken(SyncedList &List) {
     // A new collection has no token yet: the empty one asks for all of it.
-    // A server without sync-collection says so with an error status.
     DavChanges Changes;
     try {
         Changes = FClient.ChangesSince(List.Url, List.SyncToken);
     } catch (const TokenRefused &) {
-        return;
+        return false;
     } catch (const DavError &Error) {
         if (Error.Status() == 0)
             throw;
-        return;
+        return false;
     }
     if (Changes.SyncToken.isEmpty() || !Changes.Removed.isEmpty())
-        return;
+        return true;
     QHash<QString, QString> Seen;
     for (const DavResource &Changed : Changes.Changed) {
         const auto Mine = FWrittenETags.constFind(Changed.Href);
         if (Mine == FWrittenETags.cend() || (!Mine->isEmpty() && *Mine != Changed.ETag))
-            return;
+            return true;
         Seen.insert(Changed.Href, Changed.ETag);
     }
     for (SyncedTask &Task : List.Tasks)
         if (Seen.contains(Task.Href))
             Task.ETag = Seen.value(Task.Href);
     List.SyncToken = Changes.SyncToken;
+    return true;
+}
+
+// The CTag read first, then every task's ETag: when the tasks are what this
+// run left (its open tasks as written or read, and the rest closed), that
+// CTag describes them, since a change made after it would show in the
+// listing. Tasks this run did not read are fetched to see them closed.
+void SyncRun::SettleByCTag(SyncedList &List) {
+    DavCollection Now;
+    QList<DavResource> Listed;
+    try {
+        Now = FClient.CollectionNow(List.Url);
+        if (Now.CTag.isEmpty())
+            return;
+        Listed = FClient.ListTasks(List.Url);
+    } catch (const DavError &Error) {
+        if (Error.Status() == 0)
+            throw;
+        return;
+    }
+    // href -> the ETag this run left it with; empty where a write got none.
+    QHash<QString, QString> Left;
+    for (const SyncedTask &Task : std::as_const(List.Tasks))
+        Left.insert(Task.Href, FWrittenETags.value(Task.Href, Task.ETag));
+    QHash<QString, QString> Seen;
+    QStringList Unread;
+    for (const DavResource &Task : std::as_const(Listed)) {
+        const auto Mine = Left.constFind(Task.Href);
+        const auto Written = FWrittenETags.constFind(Task.Href);
+        const auto Read = FRead.constFind(Task.Href);
+        if (Mine != Left.cend() || Written != FWrittenETags.cend()) {
+            const QString &ETag = Mine != Left.cend() ? *Mine : *Written;
+            if (!ETag.isEmpty() && !SameCopy(ETag, Task.ETag))
+                return;
+            Seen.insert(Task.Href, Task.ETag);
+        } else if (Read != FRead.cend() && !Read->Open && SameCopy(Read->ETag, Task.ETag)) {
+            continue;
+        } else if (FTooLarge.contains(Task.Href)) {
+            return;
+        } else {
+            Unread << Task.Href;
+        }
+    }
+    for (auto It = Left.cbegin(); It != Left.cend(); ++It)
+        if (!Seen.contains(It.key()))
+            return; // gone meanwhile
+    if (!Unread.isEmpty()) {
+        const QList<DavResource> Fetched = FClient.Fetch(List.Url, Unread);
+        if (Fetched.size() != Unread.size())
+            return;
+        for (const DavResource &Task : Fetched) {
+            const std::optional<RemoteTask> Read = ReadTask(Task.Data);
+            if (!Read || Read->Open)
+                return;
+        }
+    }
+    for (SyncedTask &Task : List.Tasks)
+        Task.ETag = Seen.value(Task.Href);
+    List.CTag = Now.CTag;
 }
 
 // The list's states kept for the next syncs: those of the last synced copy,
