@@ -5,8 +5,10 @@
 #include "TaskText.h"
 
 #include <QCoreApplication>
+#include <QStringDecoder>
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace Sync {
@@ -66,6 +68,17 @@ std::optional<AnsiString> ExactText(icalcomponent *Todo, const QString &Summary)
     if (Readable != Summary && QString::fromLatin1(Readable.toUtf8()) != Summary)
         return std::nullopt;
     return *Decoded;
+}
+
+// A SUMMARY that the server re-encoded as if its UTF-8 were Latin-1 (as
+// above), back as it was written, where it held U+FFFD: the text this
+// program writes for what iCalendar cannot carry.
+QString AsWritten(const QString &Summary) {
+    if (std::any_of(Summary.cbegin(), Summary.cend(), [](QChar C) { return C.unicode() > 0xFF; }))
+        return Summary;
+    QStringDecoder Utf8(QStringDecoder::Utf8);
+    const QString Decoded = Utf8(Summary.toLatin1());
+    return !Utf8.hasError() && Decoded.contains(QChar::ReplacementCharacter) ? Decoded : Summary;
 }
 
 // A SUMMARY read alone as a listing's XML gives it (control characters
@@ -128,7 +141,7 @@ std::optional<RemoteTask> ReadTask(const QByteArray &ICalendar) {
     if (const char *Uid = icalcomponent_get_uid(Todo))
         Task.Uid = QString::fromUtf8(Uid);
     if (const char *Summary = icalcomponent_get_summary(Todo))
-        Task.Summary = AsListed(QString::fromUtf8(Summary));
+        Task.Summary = AsListed(AsWritten(QString::fromUtf8(Summary)));
     const std::optional<AnsiString> Exact = ExactText(Todo, Task.Summary);
     Task.Exact = Exact.has_value();
     Task.Text = Exact ? *Exact : Task.Summary.toUtf8();

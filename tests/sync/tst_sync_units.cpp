@@ -266,10 +266,19 @@ void tst_SyncUnits::readTask_data() {
     // re-encoded as if its UTF-8 were Latin-1 (sabre/dav under PHP 8.2).
     const QByteArray Nul("nul\0in", 6);
     const QString Garbled = QString::fromLatin1("nul\xef\xbf\xbdin");
+    const QString Written = QString::fromUtf8("nul\xef\xbf\xbdin");
     QTest::newRow("the exact copy under a SUMMARY the server re-encoded")
         << Head + "BEGIN:VTODO\r\nUID:12\r\nSUMMARY:" + Garbled.toUtf8() + "\r\nX-PLENWICK-TEXT:" + Nul.toBase64() +
                "\r\nEND:VTODO\r\n" + Tail
-        << true << Garbled << true << qint64(-1) << Nul;
+        << true << Written << true << qint64(-1) << Nul;
+    QTest::newRow("a SUMMARY the server re-encoded, without an exact copy")
+        << Head + "BEGIN:VTODO\r\nUID:13\r\nSUMMARY:" + Garbled.toUtf8() + "\r\nEND:VTODO\r\n" + Tail << true
+        << Written << true << qint64(-1) << QByteArray();
+    // Latin-1 letters that do not spell U+FFFD in UTF-8 are a person's text.
+    for (const char *Typed : {"caf\xc3\xa9 na\xc3\xafve", "\xc3\x83\xc2\xa9t\xc3\xa9"})
+        QTest::addRow("typed as it is: %s", Typed)
+            << Head + "BEGIN:VTODO\r\nUID:14\r\nSUMMARY:" + QByteArray(Typed) + "\r\nEND:VTODO\r\n" + Tail << true
+            << QString::fromUtf8(Typed) << true << qint64(-1) << QByteArray();
     QTest::newRow("a damaged exact copy is not taken")
         << Head + "BEGIN:VTODO\r\nUID:10\r\nSUMMARY:two spaces\r\nX-PLENWICK-TEXT:#" + Spaced + "\r\nEND:VTODO\r\n" + Tail
         << true << "two spaces" << true << qint64(-1) << QByteArray();
