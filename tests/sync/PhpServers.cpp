@@ -190,6 +190,9 @@ QString TestServer::StartSabre() {
     Env.insert(QStringLiteral("SABRE_DATA"), Storage());
     Env.insert(QStringLiteral("SABRE_USER"), User());
     Env.insert(QStringLiteral("SABRE_PASSWORD"), Password());
+    // Several requests at once, as a web server's pool serves them: the
+    // sync and the phone do not wait on each other.
+    Env.insert(QStringLiteral("PHP_CLI_SERVER_WORKERS"), QStringLiteral("4"));
     FProcess->setProcessEnvironment(Env);
     FProcess->setWorkingDirectory(FDir.path());
     FProcess->start(QStringLiteral(PHP_PROGRAM), PhpOptions() << QStringLiteral("-S")

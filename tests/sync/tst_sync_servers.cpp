@@ -177,7 +177,7 @@ private slots:
     void listNamesByteForByte();
     void controlCharactersOnTheServer_data() { Servers(); }
     void controlCharactersOnTheServer();
-    void taskWithoutUid_data() { Servers(); }
+    void taskWithoutUid_data();
     void taskWithoutUid();
     void listUnderAnotherSpelling_data() { Servers(); }
     void listUnderAnotherSpelling();
@@ -200,7 +200,7 @@ private:
     QString PhoneLists(QList<PhoneList> &Lists);
     QString Converged(Device &D, const QStringList &LeftThere = {});
     QString FirstSync(Device &D, const QList<LocalList> &Window);
-    QString SecondComputer(Device &A, Device &B);
+    QString SecondComputer(Device &A, Device &B, const QList<LocalList> *Expected = nullptr);
     QByteArray ServerBytes(const QString &Href);
     QString PutRaw(const QString &Href, const QByteArray &ICalendar);
     QString RestoreItemsAndSync(Device &D, const QList<LocalList> &Wanted);
@@ -393,19 +393,20 @@ QString tst_SyncServers::FirstSync(Device &D, const QList<LocalList> &Window) {
     return Converged(D);
 }
 
-// B, a computer new to the account, gets A's lists byte for byte, and a
-// sync of either right after keeps its bytes and costs one request.
-QString tst_SyncServers::SecondComputer(Device &A, Device &B) {
+// B, a computer new to the account, gets A's lists byte for byte (or
+// Expected, where the server cannot carry them), and a sync of either right
+// after keeps its bytes and costs one request.
+QString tst_SyncServers::SecondComputer(Device &A, Device &B, const QList<LocalList> *Expected) {
     B = Device{};
     if (QString Error = Sync(B); !Error.isEmpty())
         return Error;
-    if (B.Window != A.Window)
+    if (B.Window != (Expected ? *Expected : A.Window))
         return QStringLiteral("the second computer's lists are not the first's");
     for (Device *D : {&A, &B}) {
         const Result Again = Run(*D);
         if (!Again.Ok)
             return QStringLiteral("the sync right after failed: ") + Again.Error;
-        if (Again.Window != A.Window)
+        if (Again.Window != D->Window)
             return QStringLiteral("the sync right after changed the lists");
         if (Again.Requests != 1)
             return QStringLiteral("the sync right after made %1 requests").arg(Again.Requests);
@@ -555,9 +556,10 @@ void tst_SyncServers::listDeleted() {
         QVERIFY2(Phone({"add", "Work", "c2", "999999"}).isEmpty(), "");
 
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
-    // Cyrus will not delete a list only if unchanged: there it stays,
-    // its task completed.
-    const QStringList LeftThere = !changedThere && server == u"cyrus" ? QStringList{"Work"} : QStringList();
+    // Cyrus will not delete a list only if unchanged, and sabre/dav gives
+    // its lists no ETag: there it stays, its task completed.
+    const bool Kept = server == u"cyrus" || server == u"sabredav";
+    const QStringList LeftThere = !changedThere && Kept ? QStringList{"Work"} : QStringList();
     QVERIFY2((Error = Converged(D, LeftThere)).isEmpty(), qPrintable(Error));
     if (changedThere) // comes back with the new task
         QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"}), List("Work", {"c", "c2"})}));
@@ -636,10 +638,18 @@ void tst_SyncServers::deletionKeepsWhatOthersAdd_data() {
         // reads the list's ETag again, finds it changed and deletes nothing.
         // Xandikos's calendars take events and journals too: requests 3 and
         // 4 look for them (none), and 5 is the DELETE.
+        // sabre/dav gives its lists no ETag: request 3 reads o to complete
+        // it (4); the list, left on the server, has its CTag read (5), its
+        // tasks listed (6) and the new one read (7), open: it comes back
+        // with that one, o completed.
         const int Delete = Server == u"xandikos" ? 5 : 3;
         QTest::addRow("%s, before its ETag is read", qPrintable(Server)) << Server << 2 << 2 << true << Both;
-        QTest::addRow("%s, before the DELETE", qPrintable(Server))
-            << Server << Delete << (Server == u"cyrus" ? 4 : Delete) << true << Both;
+        if (Server == u"sabredav")
+            QTest::addRow("%s, before the first write", qPrintable(Server))
+                << Server << 3 << 7 << false << QStringList{"added meanwhile"};
+        else
+            QTest::addRow("%s, before the DELETE", qPrintable(Server))
+                << Server << Delete << (Server == u"cyrus" ? 4 : Delete) << true << Both;
     }
     // Cyrus again: the ETag read after the dropped DELETE is unchanged, so
     // the list's task is completed (requests 5 and 6), its changes are
@@ -1263,6 +1273,10 @@ void tst_SyncServers::serverGoneMidSync() {
 // The program killed at every point of a sync, then started again with the
 // state it had: each time it converges with nothing lost or doubled.
 void tst_SyncServers::cutOffAndRunAgain() {
+    // sabre/dav gives its lists no ETag: each round's deleted list stays
+    // there, with nothing open.
+    QFETCH(QString, server);
+    QStringList LeftThere;
     Device D;
     QString Error = FirstSync(D, {List("Home", {"a", "b", "c"}), List("Work", {"w"})});
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
@@ -1296,11 +1310,13 @@ void tst_SyncServers::cutOffAndRunAgain() {
             Changed.State = Out.State;
         }
         QVERIFY2(Changed.Window == Wanted, qPrintable(QStringLiteral("cut at request %1").arg(Cut)));
-        Error = Converged(Changed);
+        Error = Converged(Changed, LeftThere);
         QVERIFY2(Error.isEmpty(), qPrintable(QStringLiteral("cut at request %1: %2").arg(Cut).arg(Error)));
         // Keep the lists few: the round's list goes again.
         DeleteList(Changed, int(Changed.Window.size()) - 1);
         QVERIFY2((Error = Sync(Changed)).isEmpty(), qPrintable(Error));
+        if (server == u"sabredav")
+            LeftThere << QStringLiteral("List %1").arg(Cut);
         D = Changed;
         if (Finished)
             break;
@@ -1323,9 +1339,15 @@ void tst_SyncServers::textsByteForByte() {
     Error = PhoneLists(Phone);
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
     QCOMPARE(Phone.size(), 1);
+    // sabre/dav re-encodes a task holding U+FFFD as if it were Latin-1 (its
+    // guess of the charset under PHP 8.2): the phone shows that.
+    QFETCH(QString, server);
     QStringList Shown;
-    for (const AnsiString &Text : Odd)
-        Shown << ReadableText(Text);
+    for (const AnsiString &Text : Odd) {
+        const QString Readable = ReadableText(Text);
+        const bool Garbled = server == u"sabredav" && Readable.contains(QChar(QChar::ReplacementCharacter));
+        Shown << (Garbled ? QString::fromLatin1(Readable.toUtf8()) : Readable);
+    }
     QCOMPARE(Phone[0].Open(), Shown);
 
     Device B;
@@ -1374,14 +1396,19 @@ void tst_SyncServers::listNamesByteForByte() {
     QCOMPARE(Phone[0].Name, ReadableText(name));
     QCOMPARE(Phone[0].Open(), QStringList({"t"}));
 
+    // A server that keeps no exact copy of the name (sabre/dav) gives the
+    // other computers the name as shown, and no rename to bytes the display
+    // name does not tell apart.
+    const bool Exact = FServer->KeepsExactListNames();
+    const QList<LocalList> Shown = {LocalList{ReadableText(name).toUtf8(), {"t"}}};
     Device B;
-    QVERIFY2((Error = SecondComputer(A, B)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = SecondComputer(A, B, Exact ? nullptr : &Shown)).isEmpty(), qPrintable(Error));
 
     // Renamed here to bytes the display name does not tell apart.
     A.Window[0].Name = name + "  ";
     QVERIFY2((Error = Sync(A)).isEmpty(), qPrintable(Error));
     QVERIFY2((Error = Sync(B)).isEmpty(), qPrintable(Error));
-    QCOMPARE(B.Window, A.Window);
+    QCOMPARE(B.Window, Exact ? A.Window : Shown);
 
     // Renamed on the phone: the phone's name is the new one, on both.
     QVERIFY2((Error = PhoneLists(Phone)).isEmpty(), qPrintable(Error));
@@ -1429,8 +1456,17 @@ void tst_SyncServers::controlCharactersOnTheServer() {
     }
 }
 
+void tst_SyncServers::taskWithoutUid_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("refusal");
+    // sabre/dav answers such a PUT 400 Bad Request.
+    for (const QString &Server : ServerNames())
+        QTest::newRow(qPrintable(Server)) << Server << (Server == u"sabredav" ? 400 : 0);
+}
+
 // A VTODO without a UID is known by its address: synced again and again
-// it is one task, and a rename here changes it where it is.
+// it is one task, and a rename here changes it where it is. A server that
+// refuses it keeps the list syncing as it was.
 void tst_SyncServers::taskWithoutUid() {
     Device A;
     QString Error = FirstSync(A, {List("Home", {"a"})});
@@ -1439,8 +1475,17 @@ void tst_SyncServers::taskWithoutUid() {
     Error = PutRaw(Href, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//other//EN\r\nBEGIN:VTODO\r\n"
                          "DTSTAMP:20260101T000000Z\r\nSUMMARY:nobody's\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
     QFETCH(QString, server);
+    QFETCH(int, refusal);
     if (!Error.isEmpty() && (server == u"radicale" || server == u"cyrus"))
         QSKIP("Radicale and Cyrus take no VTODO without a UID");
+    if (refusal) {
+        QVERIFY2(Error.contains(QStringLiteral("answered %1 to PUT").arg(refusal)), qPrintable(Error));
+        A.Window[0].Tasks << "b";
+        QVERIFY2((Error = Sync(A)).isEmpty(), qPrintable(Error));
+        QVERIFY2((Error = Converged(A)).isEmpty(), qPrintable(Error));
+        QCOMPARE(A.Window, (QList<LocalList>{List("Home", {"a", "b"})}));
+        return;
+    }
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
     for (int Round = 0; Round < 3; ++Round) {
         Error = Sync(A);

@@ -38,6 +38,9 @@ $fresh = !file_exists($file);
 $pdo = new PDO("sqlite:$file");
 $pdo->setAttribute(PDO::ATTR_ERRMODE, PDO::ERRMODE_EXCEPTION);
 $pdo->exec('PRAGMA busy_timeout = 10000');
+// Throwaway data: nothing is flushed to the disk.
+$pdo->exec('PRAGMA journal_mode = WAL');
+$pdo->exec('PRAGMA synchronous = OFF');
 if ($fresh)
     schema($pdo, $user, $password, $realm);
 
