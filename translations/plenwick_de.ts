@@ -494,6 +494,14 @@ Das Lesen brach bei einem Fehler ab: %1. Die Listen danach wurden nicht importie
         <source>The list &quot;%1&quot; on the server is back as it was at an earlier sync (restored from a backup?): the tasks it lost since then are sent to it again, not deleted here.</source>
         <translation>Die Liste „%1“ auf dem Server ist wieder so wie bei einer früheren Synchronisation (aus einer Sicherung wiederhergestellt?): Die Aufgaben, die ihr seitdem fehlen, werden erneut hochgeladen und hier nicht gelöscht.</translation>
     </message>
+    <message>
+        <source>The list &quot;%1&quot; is not synchronised yet: the server has a list of that name that it could not read, and making another would give it two. Plenwick tries again at each sync.</source>
+        <translation>Die Liste „%1“ wird noch nicht synchronisiert: Der Server hat eine Liste dieses Namens, die er nicht lesen konnte, und eine weitere anzulegen gäbe ihm zwei. Plenwick versucht es bei jeder Synchronisation erneut.</translation>
+    </message>
+    <message>
+        <source>The list &quot;%1&quot; on the server is a calendar that also holds events: its tasks were completed there, and the calendar with its events was kept.</source>
+        <translation>Die Liste „%1“ auf dem Server ist ein Kalender, der auch Termine enthält: Ihre Aufgaben wurden dort erledigt, und der Kalender mit seinen Terminen wurde behalten.</translation>
+    </message>
 </context>
 <context>
     <name>SyncLibrary</name>
@@ -599,6 +607,10 @@ Das Lesen brach bei einem Fehler ab: %1. Die Listen danach wurden nicht importie
     <message>
         <source>state %1 of %2 is not a string</source>
         <translation>Stand %1 von %2 ist keine Zeichenkette</translation>
+    </message>
+    <message>
+        <source>list left behind %1</source>
+        <translation>zurückgelassene Liste %1</translation>
     </message>
 </context>
 <context>

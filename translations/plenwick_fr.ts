@@ -494,6 +494,14 @@ La lecture s’est arrêtée sur une erreur&#xa0;: %1. Les listes suivantes n’
         <source>The list &quot;%1&quot; on the server is back as it was at an earlier sync (restored from a backup?): the tasks it lost since then are sent to it again, not deleted here.</source>
         <translation>La liste «&#xa0;%1&#xa0;» du serveur est revenue à son état d’une synchronisation antérieure (restaurée depuis une sauvegarde&#xa0;?)&#xa0;: les tâches qu’elle a perdues depuis lui sont renvoyées, et ne sont pas supprimées ici.</translation>
     </message>
+    <message>
+        <source>The list &quot;%1&quot; is not synchronised yet: the server has a list of that name that it could not read, and making another would give it two. Plenwick tries again at each sync.</source>
+        <translation>La liste «&#xa0;%1&#xa0;» n’est pas encore synchronisée&#xa0;: le serveur a une liste de ce nom qu’il n’a pas pu lire, et en créer une autre lui en donnerait deux. Plenwick réessaie à chaque synchronisation.</translation>
+    </message>
+    <message>
+        <source>The list &quot;%1&quot; on the server is a calendar that also holds events: its tasks were completed there, and the calendar with its events was kept.</source>
+        <translation>La liste «&#xa0;%1&#xa0;» du serveur est un calendrier qui contient aussi des événements&#xa0;: ses tâches y ont été terminées, et le calendrier avec ses événements a été gardé.</translation>
+    </message>
 </context>
 <context>
     <name>SyncLibrary</name>
@@ -599,6 +607,10 @@ La lecture s’est arrêtée sur une erreur&#xa0;: %1. Les listes suivantes n’
     <message>
         <source>state %1 of %2 is not a string</source>
         <translation>l’état %1 de %2 n’est pas une chaîne</translation>
+    </message>
+    <message>
+        <source>list left behind %1</source>
+        <translation>la liste laissée sur le serveur %1</translation>
     </message>
 </context>
 <context>
