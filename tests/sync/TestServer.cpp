@@ -70,6 +70,8 @@ QString TestServer::Start() {
         FPort = FreePort();
     if (FPort == 0)
         return QStringLiteral("no free port");
+    if (!PortFree())
+        return QStringLiteral("port %1 is still taken by the server stopped before").arg(FPort);
     FProcess = std::make_unique<QProcess>();
     FProcess->setProcessChannelMode(QProcess::MergedChannels);
     FProcess->setStandardOutputFile(FDir.filePath(QStringLiteral("server.log")), QIODevice::Append);
@@ -122,6 +124,22 @@ QString TestServer::StartXandikos() {
                     {QStringLiteral("--autocreate"), QStringLiteral("-d"), Storage(), QStringLiteral("-l"),
                      QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(FPort)});
     return {};
+}
+
+// Started again on its port, a server must not find the one stopped before
+// still listening there: the last of PHP's workers can outlive the group's
+// leader for a moment, and the new server would then fail to bind while the
+// check below took the old one's socket for its own.
+bool TestServer::PortFree() const {
+    QElapsedTimer Clock;
+    Clock.start();
+    while (Clock.elapsed() < StartLimitMs) {
+        QTcpServer Probe;
+        if (Probe.listen(QHostAddress::LocalHost, FPort))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
 }
 
 // Ready when it takes connections; a server that exits first failed.

@@ -65,6 +65,7 @@ public:
 private:
     QString Storage() const;
     static quint16 FreePort();
+    bool PortFree() const;
     QString WaitForPort();
     // Each server's own start, in the process made ready by Start().
     QString StartRadicale();

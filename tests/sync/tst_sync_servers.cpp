@@ -193,6 +193,7 @@ private slots:
 private:
     static QStringList ServerNames();
     static bool Runs(const QString &Server);
+    static bool KeepsDeletedLists(const QString &Server);
     static void Servers();
     Result Run(const Device &From, const std::function<void(int)> &Hook = {}, const Account *Other = nullptr);
     QString Sync(Device &D);
@@ -219,6 +220,12 @@ QStringList tst_SyncServers::ServerNames() {
 
 bool tst_SyncServers::Runs(const QString &Server) {
     return ServerNames().contains(Server);
+}
+
+// Cyrus will not delete a list only if unchanged, and sabre/dav gives its
+// lists no ETag: there a deleted list stays, its tasks completed.
+bool tst_SyncServers::KeepsDeletedLists(const QString &Server) {
+    return Server == u"cyrus" || Server == u"sabredav";
 }
 
 void tst_SyncServers::Servers() {
@@ -308,9 +315,13 @@ QString tst_SyncServers::Converged(Device &D, const QStringList &LeftThere) {
     QList<PhoneList> Server;
     if (QString Error = PhoneLists(Server); !Error.isEmpty())
         return Error;
+    // A list left there is not the window's: where the window holds one of
+    // that name, the server holds another beside it.
     for (const QString &Name : LeftThere) {
-        const auto Left = std::find_if(Server.begin(), Server.end(), [&](const PhoneList &L) { return L.Name == Name; });
-        if (Left == Server.end() || !Left->Open().isEmpty() || Find(D.Window, Name))
+        const auto Named = [&](const PhoneList &L) { return L.Name == Name; };
+        const auto Left = std::find_if(Server.begin(), Server.end(), Named);
+        const qsizetype Wanted = Find(D.Window, Name) ? 2 : 1;
+        if (Left == Server.end() || !Left->Open().isEmpty() || std::count_if(Server.begin(), Server.end(), Named) != Wanted)
             return QStringLiteral("list %1 is not left on the server with nothing open").arg(Name);
         Server.erase(Left);
     }
@@ -556,10 +567,10 @@ void tst_SyncServers::listDeleted() {
         QVERIFY2(Phone({"add", "Work", "c2", "999999"}).isEmpty(), "");
 
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
-    // Cyrus will not delete a list only if unchanged, and sabre/dav gives
-    // its lists no ETag: there it stays, its task completed.
-    const bool Kept = server == u"cyrus" || server == u"sabredav";
-    const QStringList LeftThere = !changedThere && Kept ? QStringList{"Work"} : QStringList();
+    // There it stays, its task completed, also beside a list made anew
+    // under its name in the same sync (only a list made anew after a sync
+    // that left it takes it over).
+    const QStringList LeftThere = !changedThere && KeepsDeletedLists(server) ? QStringList{"Work"} : QStringList();
     QVERIFY2((Error = Converged(D, LeftThere)).isEmpty(), qPrintable(Error));
     if (changedThere) // comes back with the new task
         QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"}), List("Work", {"c", "c2"})}));
@@ -1273,8 +1284,8 @@ void tst_SyncServers::serverGoneMidSync() {
 // The program killed at every point of a sync, then started again with the
 // state it had: each time it converges with nothing lost or doubled.
 void tst_SyncServers::cutOffAndRunAgain() {
-    // sabre/dav gives its lists no ETag: each round's deleted list stays
-    // there, with nothing open.
+    // Where deleted lists stay, each round's deleted list stays there, with
+    // nothing open.
     QFETCH(QString, server);
     QStringList LeftThere;
     Device D;
@@ -1315,7 +1326,7 @@ void tst_SyncServers::cutOffAndRunAgain() {
         // Keep the lists few: the round's list goes again.
         DeleteList(Changed, int(Changed.Window.size()) - 1);
         QVERIFY2((Error = Sync(Changed)).isEmpty(), qPrintable(Error));
-        if (server == u"sabredav")
+        if (KeepsDeletedLists(server))
             LeftThere << QStringLiteral("List %1").arg(Cut);
         D = Changed;
         if (Finished)
