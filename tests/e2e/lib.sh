@@ -59,10 +59,12 @@ trap e2e_cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Starts Xvfb on a free display; exports DISPLAY.
+# Starts Xvfb on a free display; exports DISPLAY. -noreset: an X server
+# resets when its last client leaves, and a client connecting meanwhile
+# (the window manager after a probe such as xprop) is refused.
 start_xvfb() {
     local w=${1:-1024} h=${2:-768}
-    Xvfb -displayfd 5 -screen 0 "${w}x${h}x24" -nolisten tcp 5>"$E2E_TMP/display" >/dev/null 2>&1 &
+    Xvfb -displayfd 5 -screen 0 "${w}x${h}x24" -nolisten tcp -noreset 5>"$E2E_TMP/display" >/dev/null 2>&1 &
     E2E_PIDS+=($!)
     for _ in $(seq 100); do [ -s "$E2E_TMP/display" ] && break; sleep 0.1; done
     [ -s "$E2E_TMP/display" ] || fail "Xvfb did not start"
