@@ -131,10 +131,12 @@ private:
     QString NewUid(const SyncedTask &Task, const QString &List, QString &Key);
     bool LooksEmptied() const;
     SyncedList WriteList(const PlannedList &Planned, std::optional<qint64> Order);
-    void WriteLists(const QList<PlannedList> &Planned, QList<SyncedList> &Lists);
+    void WriteLists(const QList<PlannedList> &Planned, QList<SyncedList> &Lists, QList<SyncedList> &ToDelete);
+    std::optional<PlannedList> TakeOver(const PlannedList &Made, QList<SyncedList> &ToDelete);
     SyncedTask WriteTask(const PlannedTask &Planned, const SyncedList &List, bool NewList);
     bool Complete(const SyncedTask &Task);
-    void DeleteList(const SyncedList &List);
+    bool RemoveList(const SyncedList &List, bool Anew);
+    bool DeleteList(const SyncedList &List, bool Anew);
     DavReply ServerCopy(const QString &Href);
     void Settle(SyncedList &List);
     bool SettleByToken(SyncedList &List);
@@ -849,13 +851,31 @@ bool SyncRun::Complete(const SyncedTask &Task) {
     return true;
 }
 
+// Carries out the person's deletion of a list. True when the collection
+// stays on the server and may be written: a list made anew under its name
+// (Anew) then takes it over.
+bool SyncRun::RemoveList(const SyncedList &List, bool Anew) {
+    // A list that may not be deleted comes back at the next sync.
+    if (WritesNothing(List.Url))
+        return false;
+    try {
+        return DeleteList(List, Anew) && !FReadOnly.contains(List.Url);
+    } catch (const DavError &Error) {
+        if (Error.Status() != 403)
+            throw;
+        LeftAlone(List.Url);
+        return false;
+    }
+}
+
 // A list the person deleted, unchanged on the server as this run read it:
 // deleted only if it is still that (If-Match its ETag), so that a task
 // another device adds meanwhile keeps its list. A server that gives no ETag
 // for a collection, or drops the conditional DELETE, gets its tasks
 // completed instead, each only if unchanged, and keeps the collection,
-// which the next syncs keep out of the window while it holds nothing open.
-void SyncRun::DeleteList(const SyncedList &List) {
+// which the next syncs keep out of the window while it holds nothing open,
+// unless a list made anew (Anew) takes it. True when the collection stays.
+bool SyncRun::DeleteList(const SyncedList &List, bool Anew) {
     const RemoteList *Read = nullptr;
     for (const RemoteList &Remote : std::as_const(FServer))
         if (Remote.Url == List.Url)
@@ -868,23 +888,23 @@ void SyncRun::DeleteList(const SyncedList &List) {
         const bool Same = !Read->SyncToken.isEmpty() ? Now.SyncToken == Read->SyncToken : Now.CTag == Read->CTag;
         if (!Same) {
             Conflict(List.Url, ServerName(List)); // changed meanwhile: the next sync brings it back
-            return;
+            return true;
         }
         // A calendar for events too keeps them: only its tasks go.
         if (!Read->OtherKinds.isEmpty() && FClient.HoldsAny(List.Url, Read->OtherKinds)) {
             FKeptForOthers << ServerName(List);
             for (const SyncedTask &Task : List.Tasks)
                 Complete(Task);
-            return;
+            return true;
         }
         if (!Now.ETag.isEmpty()) {
             switch (FClient.DeleteCollection(List.Url, Now.ETag)) {
             case CalDavClient::Deletion::Gone:
                 ++FListsSent;
-                return;
+                return false;
             case CalDavClient::Deletion::Changed:
                 Conflict(List.Url, ServerName(List));
-                return;
+                return true;
             case CalDavClient::Deletion::Dropped:
                 break;
             }
@@ -893,7 +913,9 @@ void SyncRun::DeleteList(const SyncedList &List) {
     for (const SyncedTask &Task : List.Tasks)
         Complete(Task);
     if (!Read)
-        return;
+        return false;
+    if (Anew && !FReadOnly.contains(List.Url))
+        return true; // the new list's tokens and record come with its writes
     // Its new token is kept only when the changes since the one read are
     // exactly these completions; else the next sync reads it once.
     SyncedList Left;
@@ -903,6 +925,7 @@ void SyncRun::DeleteList(const SyncedList &List) {
     Settle(Left);
     FLeft << LeftList{List.Url, Read->Name, Left.SyncToken != Read->SyncToken ? Left.SyncToken : QString(),
                       Left.CTag != Read->CTag ? Left.CTag : QString()};
+    return true;
 }
 
 // After writing into a collection: when the changes since the token read
@@ -1100,7 +1123,7 @@ void SyncRun::PlaceLists(const QList<PlannedList> &Planned) {
 // Each list written on its own: the server's error about one list (a write
 // it refuses) is told naming that list, which stays as the last sync left
 // it, and the other lists go on. A lost connection ends the whole run.
-void SyncRun::WriteLists(const QList<PlannedList> &Planned, QList<SyncedList> &Lists) {
+void SyncRun::WriteLists(const QList<PlannedList> &Planned, QList<SyncedList> &Lists, QList<SyncedList> &ToDelete) {
     for (int I = 0; I < Planned.size(); ++I) {
         const PlannedList &List = Planned[I];
         // A new list whose name an unread collection bears may be that
@@ -1116,9 +1139,10 @@ void SyncRun::WriteLists(const QList<PlannedList> &Planned, QList<SyncedList> &L
                      .arg(Name));
             continue;
         }
+        const std::optional<PlannedList> Taken = TakeOver(List, ToDelete);
         try {
             const auto Place = FPlaces.constFind(I);
-            Lists << WriteList(List, Place == FPlaces.cend() ? std::nullopt : std::optional<qint64>(*Place));
+            Lists << WriteList(Taken.value_or(List), Place == FPlaces.cend() ? std::nullopt : std::optional<qint64>(*Place));
         } catch (const DavError &Error) {
             if (Error.Status() == 0)
                 throw;
@@ -1134,6 +1158,31 @@ void SyncRun::WriteLists(const QList<PlannedList> &Planned, QList<SyncedList> &L
                 Lists << *Base;
         }
     }
+}
+
+// A new list of the name of one the person deleted, carried out in this
+// run: the deletion goes first, and where it leaves the collection on the
+// server (its tasks completed, or kept for its events, or changed
+// meanwhile), the new list is written there instead of into a second
+// collection of that name beside it, which the other devices would show.
+std::optional<PlannedList> SyncRun::TakeOver(const PlannedList &Made, QList<SyncedList> &ToDelete) {
+    if (!Made.List.Url.isEmpty() && FCollections.contains(Made.List.Url))
+        return std::nullopt;
+    const QString Name = ServerName(Made.List);
+    for (qsizetype I = 0; I < ToDelete.size(); ++I) {
+        const auto Read = std::find_if(FServer.cbegin(), FServer.cend(),
+                                       [&](const RemoteList &Remote) { return Remote.Url == ToDelete[I].Url; });
+        if (Read == FServer.cend() || Read->Name != Name)
+            continue;
+        if (!RemoveList(ToDelete.takeAt(I), true))
+            return std::nullopt;
+        PlannedList Taken = Made;
+        Taken.List.Url = Read->Url;
+        Taken.Rename = Made.List.Name != Read->ExactName.value_or(Read->Name.toUtf8());
+        ++FListsSent;
+        return Taken;
+    }
+    return std::nullopt;
 }
 
 Result SyncRun::Run(const QList<LocalList> &Window) {
@@ -1155,7 +1204,8 @@ Result SyncRun::Run(const QList<LocalList> &Window) {
         Report(Progress::Sending, 0, FToSend);
     QList<SyncedList> Lists;
     PlaceLists(Plan.Lists);
-    WriteLists(Plan.Lists, Lists);
+    QList<SyncedList> ToDelete = Plan.DeleteLists;
+    WriteLists(Plan.Lists, Lists, ToDelete);
     for (const SyncedTask &Task : Plan.Complete) {
         if (Complete(Task))
             continue;
@@ -1169,18 +1219,8 @@ Result SyncRun::Run(const QList<LocalList> &Window) {
     // (changed meanwhile), the task shows at the next sync.
     for (const QString &Href : std::as_const(FCompleteAgain))
         Complete(AsRead(FRead.value(Href)));
-    for (const SyncedList &List : Plan.DeleteLists) {
-        // A list that may not be deleted comes back at the next sync.
-        if (WritesNothing(List.Url))
-            continue;
-        try {
-            DeleteList(List);
-        } catch (const DavError &Error) {
-            if (Error.Status() != 403)
-                throw;
-            LeftAlone(List.Url);
-        }
-    }
+    for (const SyncedList &List : std::as_const(ToDelete))
+        RemoveList(List, false);
     for (auto It = Plan.DeletionOf.cbegin(); It != Plan.DeletionOf.cend(); ++It)
         for (const Deletion &Made : FState.Deleted)
             if (Made.Id == It.value() && Made.Task && FCompleted.contains(It.key()))

@@ -315,13 +315,12 @@ QString tst_SyncServers::Converged(Device &D, const QStringList &LeftThere) {
     QList<PhoneList> Server;
     if (QString Error = PhoneLists(Server); !Error.isEmpty())
         return Error;
-    // A list left there is not the window's: where the window holds one of
-    // that name, the server holds another beside it.
+    // A list left there is not the window's, and the only one of its name.
     for (const QString &Name : LeftThere) {
         const auto Named = [&](const PhoneList &L) { return L.Name == Name; };
         const auto Left = std::find_if(Server.begin(), Server.end(), Named);
-        const qsizetype Wanted = Find(D.Window, Name) ? 2 : 1;
-        if (Left == Server.end() || !Left->Open().isEmpty() || std::count_if(Server.begin(), Server.end(), Named) != Wanted)
+        if (Left == Server.end() || !Left->Open().isEmpty() || std::count_if(Server.begin(), Server.end(), Named) != 1 ||
+            Find(D.Window, Name))
             return QStringLiteral("list %1 is not left on the server with nothing open").arg(Name);
         Server.erase(Left);
     }
@@ -541,14 +540,17 @@ void tst_SyncServers::reorder() {
 void tst_SyncServers::listDeleted_data() {
     QTest::addColumn<QString>("server");
     QTest::addColumn<bool>("changedThere");
-    QTest::addColumn<QString>("addedHere"); // a new empty list made after the deletion
+    QTest::addColumn<QString>("addedHere"); // a new list made after the deletion
+    QTest::addColumn<QStringList>("addedTasks"); // its tasks
     for (const QString &Server : ServerNames()) {
-        QTest::addRow("%s, unchanged on the server", qPrintable(Server)) << Server << false << QString();
-        QTest::addRow("%s, changed on the server", qPrintable(Server)) << Server << true << QString();
+        QTest::addRow("%s, unchanged on the server", qPrintable(Server)) << Server << false << QString() << QStringList();
+        QTest::addRow("%s, changed on the server", qPrintable(Server)) << Server << true << QString() << QStringList();
         QTest::addRow("%s, another list added in its stead", qPrintable(Server))
-            << Server << false << QStringLiteral("New");
+            << Server << false << QStringLiteral("New") << QStringList();
         QTest::addRow("%s, made anew under its name", qPrintable(Server))
-            << Server << false << QStringLiteral("Work");
+            << Server << false << QStringLiteral("Work") << QStringList();
+        QTest::addRow("%s, made anew under its name with a task", qPrintable(Server))
+            << Server << false << QStringLiteral("Work") << QStringList{"n"};
     }
 }
 
@@ -556,28 +558,45 @@ void tst_SyncServers::listDeleted() {
     QFETCH(QString, server);
     QFETCH(bool, changedThere);
     QFETCH(QString, addedHere);
+    QFETCH(QStringList, addedTasks);
     Device D;
     QString Error = FirstSync(D, {List("Home", {"a"}), List("Work", {"c"})});
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
     DeleteList(D, 1);
     // Not a rename of the deleted list: its task must not come back in it.
     if (!addedHere.isEmpty())
-        D.Window << List(qPrintable(addedHere), {});
+        D.Window << List(qPrintable(addedHere), addedTasks);
     if (changedThere)
         QVERIFY2(Phone({"add", "Work", "c2", "999999"}).isEmpty(), "");
 
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
-    // There it stays, its task completed, also beside a list made anew
-    // under its name in the same sync (only a list made anew after a sync
-    // that left it takes it over).
-    const QStringList LeftThere = !changedThere && KeepsDeletedLists(server) ? QStringList{"Work"} : QStringList();
+    // There it stays, its task completed; a list made anew under its name
+    // in the same sync takes it, so the other devices show one list.
+    const bool MadeAnew = addedHere == u"Work";
+    const bool Kept = !changedThere && KeepsDeletedLists(server);
+    const QStringList LeftThere = Kept && !MadeAnew ? QStringList{"Work"} : QStringList();
     QVERIFY2((Error = Converged(D, LeftThere)).isEmpty(), qPrintable(Error));
     if (changedThere) // comes back with the new task
         QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"}), List("Work", {"c", "c2"})}));
     else if (!addedHere.isEmpty())
-        QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"}), List(qPrintable(addedHere), {})}));
+        QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"}), List(qPrintable(addedHere), addedTasks)}));
     else
         QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"})}));
+    if (!MadeAnew)
+        return;
+    // The one list of that name holds the new tasks open, and the old one
+    // completed where the server kept the old collection.
+    QList<PhoneList> Server;
+    QVERIFY2((Error = PhoneLists(Server)).isEmpty(), qPrintable(Error));
+    QCOMPARE(std::count_if(Server.cbegin(), Server.cend(), [](const PhoneList &L) { return L.Name == u"Work"; }), 1);
+    const PhoneList &Work = Server[0].Name == u"Work" ? Server[0] : Server[1];
+    QCOMPARE(Work.Open(), addedTasks);
+    QStringList Closed;
+    for (const PhoneTask &Task : Work.Tasks)
+        if (Task.Status == u"COMPLETED")
+            Closed << Task.Summary;
+    QCOMPARE(Closed, Kept ? QStringList{"c"} : QStringList());
+    QCOMPARE(Work.Tasks.size(), Closed.size() + addedTasks.size());
 }
 
 void tst_SyncServers::lostIsNotDeleted_data() {
@@ -766,20 +785,25 @@ void tst_SyncServers::deletionWithoutListETags() {
 void tst_SyncServers::deletedListKeepsEvents_data() {
     QTest::addColumn<QString>("server");
     QTest::addColumn<bool>("withEvent");
+    QTest::addColumn<QStringList>("madeAnew"); // a list of its name made here before the sync, its tasks
     // Xandikos's calendars take events whatever they were made for;
     // Radicale's and Cyrus's lists made for tasks take tasks only.
     if (Runs(QStringLiteral("xandikos"))) {
-        QTest::newRow("xandikos, with an event") << QStringLiteral("xandikos") << true;
-        QTest::newRow("xandikos, tasks only") << QStringLiteral("xandikos") << false;
+        QTest::newRow("xandikos, with an event") << QStringLiteral("xandikos") << true << QStringList();
+        QTest::newRow("xandikos, tasks only") << QStringLiteral("xandikos") << false << QStringList();
+        QTest::newRow("xandikos, with an event, made anew under its name")
+            << QStringLiteral("xandikos") << true << QStringList{"n"};
     }
 }
 
 // A list deleted here whose calendar holds an event another program put
 // there: the calendar stays with its event, the list's tasks are completed
-// there, the person is told, and the calendar shows as an empty list again.
-// Without an event the calendar goes, as any list.
+// there, the person is told, and the calendar shows as an empty list again,
+// or as the list made anew under its name. Without an event the calendar
+// goes, as any list.
 void tst_SyncServers::deletedListKeepsEvents() {
     QFETCH(bool, withEvent);
+    QFETCH(QStringList, madeAnew);
     Device D;
     QString Error = FirstSync(D, {List("Home", {"a"}), List("Both", {"b1", "b2"})});
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
@@ -788,9 +812,12 @@ void tst_SyncServers::deletedListKeepsEvents() {
         QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error)); // the event changed the list's marks
     }
     DeleteList(D, 1);
+    if (!madeAnew.isEmpty())
+        D.Window << List("Both", madeAnew);
+    const QList<LocalList> Kept = D.Window;
     const Result Out = Run(D);
     QVERIFY2(Out.Ok, qPrintable(Out.Error));
-    QCOMPARE(Out.Window, QList<LocalList>({List("Home", {"a"})}));
+    QCOMPARE(Out.Window, Kept);
     QCOMPARE(Out.Notices.join(u'\n').contains(u"\"Both\""), withEvent);
     D.Window = Out.Window;
     D.State = Out.State;
@@ -800,9 +827,9 @@ void tst_SyncServers::deletedListKeepsEvents() {
     QCOMPARE(Server.size(), withEvent ? 2 : 1);
     if (!withEvent)
         return;
-    const PhoneList &Kept = Server[0].Name == u"Both" ? Server[0] : Server[1];
-    QCOMPARE(Kept.Tasks.size(), 2);
-    QCOMPARE(Kept.Open(), QStringList());
+    const PhoneList &Calendar = Server[0].Name == u"Both" ? Server[0] : Server[1];
+    QCOMPARE(Calendar.Tasks.size(), 2 + madeAnew.size());
+    QCOMPARE(Calendar.Open(), madeAnew);
     QProcess Events;
     Events.start(QStringLiteral(PYTHON3_PROGRAM), {QStringLiteral(PHONE_SCRIPT), FAccount.Server.toString(),
                                                     FAccount.User, FAccount.Password, QStringLiteral("events"),
@@ -810,30 +837,34 @@ void tst_SyncServers::deletedListKeepsEvents() {
     QVERIFY(Events.waitForFinished(60000) && Events.exitCode() == 0);
     QCOMPARE(QJsonDocument::fromJson(Events.readAllStandardOutput()).array(), QJsonArray({"dentist"}));
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
-    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"}), List("Both", {})}));
+    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"}), List("Both", madeAnew)}));
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
 }
+
+// When the person makes a list of a deleted one's name again.
+enum MadeAgain : int { NotMadeAgain, MadeAfterTheSync, MadeBeforeTheSync };
 
 void tst_SyncServers::deletedListLeftOnTheServer_data() {
     QTest::addColumn<QString>("server");
     QTest::addColumn<QStringList>("phone"); // what the phone does after the deletion; empty: nothing
-    QTest::addColumn<bool>("madeAgain");    // a list of the same name made here after the deletion
+    QTest::addColumn<int>("madeAgain");     // a list of the same name made here (MadeAgain)
     QTest::addColumn<QByteArray>("back");   // the list back in the window under this name; empty: none
     QTest::addColumn<QStringList>("open");  // its open tasks then
     for (const QString &Server : ServerNames()) {
         const QByteArray Name = Server.toUtf8();
         const char *At = Name.constData();
-        QTest::addRow("%s, nothing changes there", At) << Server << QStringList() << false << QByteArray()
-                                                       << QStringList();
-        QTest::addRow("%s, the phone adds a task", At)
-            << Server << QStringList{"add", "Old", "new"} << false << QByteArray("Old") << QStringList{"new"};
-        QTest::addRow("%s, the phone reopens a task", At)
-            << Server << QStringList{"reopen", "Old", "o"} << false << QByteArray("Old") << QStringList{"o"};
-        QTest::addRow("%s, the phone renames it", At)
-            << Server << QStringList{"rename-list", "Old", "Older"} << false << QByteArray("Older")
-            << QStringList();
+        QTest::addRow("%s, nothing changes there", At)
+            << Server << QStringList() << int(NotMadeAgain) << QByteArray() << QStringList();
+        QTest::addRow("%s, the phone adds a task", At) << Server << QStringList{"add", "Old", "new"}
+                                                       << int(NotMadeAgain) << QByteArray("Old") << QStringList{"new"};
+        QTest::addRow("%s, the phone reopens a task", At) << Server << QStringList{"reopen", "Old", "o"}
+                                                          << int(NotMadeAgain) << QByteArray("Old") << QStringList{"o"};
+        QTest::addRow("%s, the phone renames it", At) << Server << QStringList{"rename-list", "Old", "Older"}
+                                                      << int(NotMadeAgain) << QByteArray("Older") << QStringList();
         QTest::addRow("%s, a list of its name made here", At)
-            << Server << QStringList() << true << QByteArray("Old") << QStringList{"n"};
+            << Server << QStringList() << int(MadeAfterTheSync) << QByteArray("Old") << QStringList{"n"};
+        QTest::addRow("%s, a list of its name made here before that sync", At)
+            << Server << QStringList() << int(MadeBeforeTheSync) << QByteArray("Old") << QStringList{"n"};
     }
 }
 
@@ -841,12 +872,13 @@ void tst_SyncServers::deletedListLeftOnTheServer_data() {
 // unchanged (no ETag for lists, played by etagless.py; Cyrus, which drops
 // that request) keeps its collection, its tasks completed. It stays out of
 // the window at the syncs after, until another device opens a task there
-// or renames it, or the person makes a list of that name again: then it is
-// the one list of that name, on both sides.
+// or renames it, or the person makes a list of that name again (before the
+// sync that deletes it, or after): then it is the one list of that name,
+// on both sides, and the old tasks are still there.
 void tst_SyncServers::deletedListLeftOnTheServer() {
     QFETCH(QString, server);
     QFETCH(QStringList, phone);
-    QFETCH(bool, madeAgain);
+    QFETCH(int, madeAgain);
     QFETCH(QByteArray, back);
     QFETCH(QStringList, open);
     QProcess Proxy;
@@ -863,11 +895,14 @@ void tst_SyncServers::deletedListLeftOnTheServer() {
     Device D;
     QVERIFY2((Error = FirstSync(D, {List("Home", {"a"}), List("Old", {"o", "p"})})).isEmpty(), qPrintable(Error));
     DeleteList(D, 1);
+    if (madeAgain == MadeBeforeTheSync)
+        D.Window << List("Old", {"n"});
+    const QList<LocalList> Left = D.Window;
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
-    QCOMPARE(D.Window, QList<LocalList>{List("Home", {"a"})});
+    QCOMPARE(D.Window, Left);
     if (!phone.isEmpty())
         QVERIFY2((Error = Phone(phone)).isEmpty(), qPrintable(Error));
-    if (madeAgain)
+    if (madeAgain == MadeAfterTheSync)
         D.Window << List("Old", {"n"});
     for (int Run = 0; Run < 2; ++Run)
         QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
@@ -880,13 +915,16 @@ void tst_SyncServers::deletedListLeftOnTheServer() {
     // tasks; the one left there, when it stays out, holds nothing open.
     QList<PhoneList> Lists;
     QVERIFY2((Error = PhoneLists(Lists)).isEmpty(), qPrintable(Error));
-    QStringList Names;
+    QStringList Names, Kept;
     for (const PhoneList &Remote : Lists) {
         Names << Remote.Name;
         const LocalList *Here = Find(D.Window, Remote.Name);
         QCOMPARE(Sorted(Remote.Open()), Here ? Sorted(Texts(*Here)) : QStringList());
+        for (const PhoneTask &Task : Remote.Tasks)
+            Kept << Task.Summary;
     }
     QCOMPARE(Sorted(Names), Sorted(QStringList{"Home", back.isEmpty() ? "Old" : QString::fromUtf8(back)}));
+    QVERIFY(Kept.contains("o") && Kept.contains("p")); // the old tasks, completed or reopened
     // Settled: a sync right after reads nothing and changes nothing.
     const Result Again = Run(D);
     QVERIFY2(Again.Ok, qPrintable(Again.Error));
