@@ -297,8 +297,7 @@ void TForm1::DeleteItem1Click(TObject *) {
     if (ListView1->SelCount() != 1)
         return;
     const int row = ListView1->Selected()->Index();
-    const TListItem *list = ListView1->Selected();
-    const quint64 id = RecordDeletion(list->Caption(), list->SubItems().List(), std::nullopt);
+    const quint64 id = RecordDeletion(row, -1);
     FDeletions.push_back({ListView1->Items()->Take(row), nullptr, row, {}, id});
     listview2->Items()->Clear();
     CurrentList = -1;
@@ -378,9 +377,10 @@ void TForm1::DeleteTask1Click(TObject *) {
     const int row = selected->Index();
     // A row with no task behind it raises the list-index error here.
     const AnsiString task = list->SubItems().Strings(row);
+    const quint64 id = RecordDeletion(CurrentList, row);
     list->SubItems().Delete(row);
     listview2->Items()->Delete(row);
-    FDeletions.push_back({nullptr, list, row, task, RecordDeletion(list->Caption(), {}, task)});
+    FDeletions.push_back({nullptr, list, row, task, id});
     StoreChanged();
 }
 

@@ -251,8 +251,7 @@ private:
     void TellSyncNotices(const Sync::Result &Result);
     QString SyncPasswordNote() const;
     QString SyncPasswordKey() const;
-    quint64 RecordDeletion(const AnsiString &List, const QList<AnsiString> &Tasks,
-                           const std::optional<AnsiString> &Task);
+    quint64 RecordDeletion(int ListRow, int TaskRow);
     void ForgetDeletion(quint64 Id, const AnsiString &List);
     void KeepSyncState();
     void ApplicationRestore(TObject *Sender);
@@ -299,8 +298,10 @@ private:
     // What syncs left alone on the server, told once each in a run of the
     // program; and the syncs in a row whose writes the server refused as
     // changed meanwhile, told once when they repeat.
-    // FChanges when the running sync took the lists.
+    // FChanges when the running sync took the lists, and those lists until
+    // its result is taken in.
     quint64 FSyncStartChanges = 0;
+    std::optional<QList<Sync::LocalList>> FSyncStartLists;
     // A result that waits for an open editor to close, checked by the timer.
     std::optional<TSyncOutcome> FSyncPending;
     QTimer *FSyncApplyTimer = nullptr;

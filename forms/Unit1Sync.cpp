@@ -19,6 +19,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace {
@@ -149,13 +150,17 @@ std::optional<TSyncScheduler::Job> TForm1::SyncJob() {
     SyncStatusChanged();
     Sync::SyncState state = FSyncState;
     state.WindowSorted = ListView1->Items()->Sorted();
-    return TSyncScheduler::Job{{FSyncState.Server, FSyncState.User, FSyncPassword}, state, WindowLists()};
+    FSyncStartLists = WindowLists();
+    return TSyncScheduler::Job{{FSyncState.Server, FSyncState.User, FSyncPassword}, state, *FSyncStartLists};
 }
 
 void TForm1::SyncFinished(const TSyncScheduler::Job &Job, const Sync::Result &Result) {
     FSyncProgress.reset();
+    if (!Result.Ok)
+        FSyncStartLists.reset();
     // A result for an account the user has since changed is let go.
     if (Job.Account.Server != FSyncState.Server || Job.Account.User != FSyncState.User) {
+        FSyncStartLists.reset();
         FSync->Applied();
         SyncStatusChanged();
         return;
@@ -241,6 +246,7 @@ void TForm1::ApplyPendingSync() {
         deletedSince.removeIf([&](const Sync::Deletion &d) { return overriddenSince.contains(d.Id); });
         overridden += overriddenSince;
     }
+    FSyncStartLists.reset();
     if (lists != now) {
         ApplyLists(lists);
         ++FChanges;
@@ -250,6 +256,9 @@ void TForm1::ApplyPendingSync() {
     FSyncState = outcome.Result.State;
     FSyncState.Server = server;
     FSyncState.User = user;
+    // A place tells a task of the lists that sync started from only.
+    for (Sync::Deletion &deletion : deletedSince)
+        deletion.Place = -1;
     FSyncState.Deleted = deletedSince;
     FSyncState.Reopened = reopenedSince;
     FSyncCompleted.insert(outcome.Result.Completed);
@@ -280,19 +289,66 @@ void TForm1::ApplyPendingSync() {
     TellSyncNotices(outcome.Result);
 }
 
-// The person deleted a list or a task: with an account set up, the sync
-// keeps that deletion (in its state file, saved with the store) until it
-// took it to the server. Returns its Id, 0 when nothing syncs.
-quint64 TForm1::RecordDeletion(const AnsiString &List, const QList<AnsiString> &Tasks,
-                               const std::optional<AnsiString> &Task) {
+// The person is about to delete the ListRow-th list (TaskRow -1) or its
+// TaskRow-th task: with an account set up, the sync keeps that deletion (in
+// its state file, saved with the store) until it took it to the server.
+// Returns its Id, 0 when nothing syncs. The deletion names what the last
+// sync knew it as, so that a rename before it, or another task of the same
+// text, does not hide it; and while a sync runs, the task's place in the
+// lists that sync started from.
+quint64 TForm1::RecordDeletion(int ListRow, int TaskRow) {
     if (FSyncState.Server.isEmpty())
         return 0;
+    const QList<Sync::LocalList> lists = WindowLists();
+    const Sync::LocalList &list = lists[ListRow];
     for (const Sync::Deletion &deletion : std::as_const(FSyncState.Deleted))
         FLastDeletionId = std::max(FLastDeletionId, deletion.Id);
-    const quint64 id = ++FLastDeletionId;
-    FSyncState.Deleted.append({id, List, Task ? QList<AnsiString>() : Tasks, Task});
+    Sync::Deletion deletion;
+    deletion.Id = ++FLastDeletionId;
+    deletion.List = list.Name;
+    if (TaskRow < 0)
+        deletion.Tasks = list.Tasks;
+    else
+        deletion.Task = list.Tasks[TaskRow];
+
+    // The last synced copy, without what deletions not synced yet took.
+    QList<Sync::LocalList> synced;
+    QList<bool> goneLists;
+    QList<QList<bool>> goneTasks;
+    const auto deleted = [this](auto named) {
+        return std::any_of(FSyncState.Deleted.cbegin(), FSyncState.Deleted.cend(), named);
+    };
+    for (const Sync::SyncedList &was : std::as_const(FSyncState.Lists)) {
+        synced.append({was.Name, {}});
+        goneTasks.append(QList<bool>());
+        for (const Sync::SyncedTask &task : was.Tasks) {
+            synced.back().Tasks.append(task.Text);
+            goneTasks.back().append(deleted([&](const Sync::Deletion &d) { return !d.Uid.isEmpty() && d.Uid == task.Uid; }));
+        }
+        goneLists.append(deleted([&](const Sync::Deletion &d) { return !d.Task && d.Url == was.Url; }));
+    }
+    const Sync::Continued known = Sync::ContinuedFrom(synced, lists, ListRow, TaskRow, goneLists, goneTasks);
+    if (known.List >= 0 && TaskRow < 0)
+        deletion.Url = FSyncState.Lists[known.List].Url;
+    else if (known.Task >= 0)
+        deletion.Uid = FSyncState.Lists[known.List].Tasks[known.Task].Uid;
+
+    // The place in the lists the running sync started from, without the
+    // places deleted since it started.
+    if (FSyncStartLists && TaskRow >= 0) {
+        QList<QList<bool>> placesGone;
+        for (const Sync::LocalList &started : std::as_const(*FSyncStartLists)) {
+            placesGone.append(QList<bool>(started.Tasks.size(), false));
+            for (const Sync::Deletion &d : std::as_const(FSyncState.Deleted))
+                if (d.Task && d.Place >= 0 && d.List == started.Name && d.Place < started.Tasks.size() &&
+                    started.Tasks[d.Place] == *d.Task)
+                    placesGone.back()[d.Place] = true;
+        }
+        deletion.Place = Sync::ContinuedFrom(*FSyncStartLists, lists, ListRow, TaskRow, {}, placesGone).Task;
+    }
+    FSyncState.Deleted.append(deletion);
     KeepSyncState();
-    return id;
+    return deletion.Id;
 }
 
 // Ctrl+Z brought a deletion back: not yet synced, it is forgotten; a task a
@@ -549,6 +605,7 @@ void TForm1::StopSync() {
     if (FSync)
         FSync->Stop();
     FSyncPending.reset();
+    FSyncStartLists.reset();
     FSyncProgress.reset();
     FSyncApplyTimer->stop();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -65,10 +66,38 @@ void GreedyCommon(const std::vector<int> &b, qsizetype bFrom, qsizetype bTo,
     }
 }
 
+// How many of texts the counted texts hold, repeats counted.
+qsizetype CountShared(QHash<AnsiString, qsizetype> counts, const QList<AnsiString> &texts) {
+    qsizetype shared = 0;
+    for (const AnsiString &text : texts) {
+        const auto it = counts.find(text);
+        if (it != counts.end() && *it > 0) {
+            --*it;
+            ++shared;
+        }
+    }
+    return shared;
+}
+
 } // namespace
 
 QList<int> AlignTexts(const QList<AnsiString> &Base, const QList<AnsiString> &Side,
-                      const QHash<AnsiString, int> &Gone) {
+                      const QHash<AnsiString, int> &Gone, const QList<bool> &GoneAt) {
+    // The tasks known as deleted are left out before anything is compared.
+    if (GoneAt.contains(true)) {
+        QList<AnsiString> kept;
+        QList<int> at;
+        for (qsizetype i = 0; i < Base.size(); ++i)
+            if (!(i < GoneAt.size() && GoneAt[i])) {
+                kept.append(Base[i]);
+                at.append(int(i));
+            }
+        QList<int> result = AlignTexts(kept, Side, Gone);
+        for (int &i : result)
+            if (i >= 0)
+                i = at[i];
+        return result;
+    }
     const qsizetype n = Base.size(), m = Side.size();
     // Texts as numbers, so that each comparison below is one of integers.
     QHash<AnsiString, int> ids;
@@ -179,9 +208,59 @@ QList<int> MatchNames(const QList<AnsiString> &Base, const QList<AnsiString> &Si
     return result;
 }
 
+QList<int> MatchNames(const QList<AnsiString> &Base, const QList<AnsiString> &Side,
+                      const QList<QList<AnsiString>> &BaseTasks,
+                      const QList<QList<AnsiString>> &SideTasks) {
+    QHash<AnsiString, std::vector<int>> baseByName, sideByName;
+    for (int i = 0; i < Base.size(); ++i)
+        baseByName[Base[i]].push_back(i);
+    for (int j = 0; j < Side.size(); ++j)
+        sideByName[Side[j]].push_back(j);
+    QList<int> result(Side.size(), -1);
+    for (auto it = sideByName.cbegin(); it != sideByName.cend(); ++it) {
+        const auto bases = baseByName.constFind(it.key());
+        if (bases == baseByName.constEnd())
+            continue;
+        const std::vector<int> &sides = *it;
+        if (bases->size() == 1 && sides.size() == 1) {
+            result[sides[0]] = bases->front();
+            continue;
+        }
+        struct Pair {
+            bool Shared;
+            qsizetype Gap;
+            int Side, Base;
+        };
+        std::vector<Pair> pairs;
+        for (qsizetype bi = 0; bi < qsizetype(bases->size()); ++bi) {
+            QHash<AnsiString, qsizetype> counts;
+            for (const AnsiString &text : BaseTasks[(*bases)[bi]])
+                ++counts[text];
+            for (qsizetype si = 0; si < qsizetype(sides.size()); ++si)
+                pairs.push_back({CountShared(counts, SideTasks[sides[si]]) > 0, std::abs(bi - si),
+                                 sides[si], (*bases)[bi]});
+        }
+        std::sort(pairs.begin(), pairs.end(), [](const Pair &x, const Pair &y) {
+            if (x.Shared != y.Shared)
+                return x.Shared;
+            if (x.Gap != y.Gap)
+                return x.Gap < y.Gap;
+            return x.Side != y.Side ? x.Side < y.Side : x.Base < y.Base;
+        });
+        std::vector<char> baseTaken(Base.size(), 0);
+        for (const Pair &pair : pairs) {
+            if (baseTaken[pair.Base] || result[pair.Side] >= 0)
+                continue;
+            result[pair.Side] = pair.Base;
+            baseTaken[pair.Base] = 1;
+        }
+    }
+    return result;
+}
+
 void PairRenames(const QList<QList<AnsiString>> &BaseTasks,
                  const QList<QList<AnsiString>> &SideTasks, QList<int> &BaseOfSide,
-                 const QList<bool> &Taken, const QList<bool> &Gone) {
+                 const QList<bool> &Taken, const QList<bool> &Gone, bool ByOrder) {
     std::vector<char> baseTaken(BaseTasks.size(), 0);
     for (const int b : std::as_const(BaseOfSide))
         if (b >= 0)
@@ -210,15 +289,7 @@ void PairRenames(const QList<QList<AnsiString>> &BaseTasks,
             for (const AnsiString &text : BaseTasks[b])
                 ++counts[text];
             for (const int s : sides) {
-                QHash<AnsiString, qsizetype> left = counts;
-                qsizetype shared = 0;
-                for (const AnsiString &text : SideTasks[s]) {
-                    const auto it = left.find(text);
-                    if (it != left.end() && *it > 0) {
-                        --*it;
-                        ++shared;
-                    }
-                }
+                const qsizetype shared = CountShared(counts, SideTasks[s]);
                 if (shared > 0)
                     pairs.push_back({shared, s, b});
             }
@@ -235,6 +306,8 @@ void PairRenames(const QList<QList<AnsiString>> &BaseTasks,
             baseTaken[pair.Base] = sideTaken[pair.Side] = 1;
         }
     }
+    if (!ByOrder)
+        return;
     auto b = bases.begin();
     for (const int s : sides) {
         if (sideTaken[s])

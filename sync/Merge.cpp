@@ -68,14 +68,20 @@ QList<QList<AnsiString>> TaskTexts(const QList<LocalList> &lists) {
 QList<QList<AnsiString>> TaskTexts(const QList<SyncedList> &lists) {
     return Each(lists, [](const SyncedList &list) { return Texts(list.Tasks); });
 }
+QList<QString> Uids(const QList<SyncedTask> &tasks) {
+    return Each(tasks, [](const SyncedTask &task) { return task.Uid; });
+}
+QList<QString> Urls(const QList<SyncedList> &lists) {
+    return Each(lists, [](const SyncedList &list) { return list.Url; });
+}
 
 // The window's side of a list: its texts aligned with the last synced copy,
-// the base tasks the person deleted (gone, counted by text) never taken for
-// the window's edits.
+// the base tasks the person deleted (gone, counted by text; goneAt, one by
+// one) never taken for the window's edits.
 MergeSide LocalSide(const QList<AnsiString> &base, const QList<AnsiString> &texts,
-                    const QHash<AnsiString, int> &gone = {}) {
+                    const QHash<AnsiString, int> &gone = {}, const QList<bool> &goneAt = {}) {
     MergeSide side;
-    side.Base = AlignTexts(base, texts, gone);
+    side.Base = AlignTexts(base, texts, gone, goneAt);
     side.Keys.reserve(texts.size());
     side.Changed.reserve(texts.size());
     for (qsizetype i = 0; i < texts.size(); ++i) {
@@ -133,36 +139,70 @@ bool Unchanged(const SyncedList &base, const RemoteList &server) {
 
 // The person's deletions, each one taken by one list or task of the last
 // synced copy at most. Without any (nullptr), every list and task the window
-// lacks is taken as deleted.
+// lacks is taken as deleted. A deletion that names what it took (a known
+// address or UID of the last synced copy; with byPlace, a place that still
+// holds its text) takes that one alone; the others are told by names and
+// texts.
 class Deletions {
 public:
-    explicit Deletions(const QList<Deletion> *deleted) : FDeleted(deleted) {
+    Deletions(const QList<Deletion> *deleted, const QList<SyncedList> &base = {},
+              bool byPlace = false)
+        : FDeleted(deleted), FByPlace(byPlace) {
         if (FDeleted)
             FTaken.assign(FDeleted->size(), 0);
+        for (const SyncedList &list : base) {
+            FUrls.insert(list.Url);
+            for (const SyncedTask &task : list.Tasks)
+                FUids.insert(task.Uid);
+        }
     }
-    // The deletion of a base list the window lacks: one of its name, or
-    // one with its tasks (a list renamed in the window, then deleted).
-    std::optional<quint64> TakeList(const AnsiString &name, const QList<AnsiString> &texts) {
+    // The deletion of a base list the window lacks: the one of its address;
+    // else one of its name, or one with its tasks (a list renamed in the
+    // window, then deleted), that names no other list.
+    std::optional<quint64> TakeList(const AnsiString &name, const QList<AnsiString> &texts,
+                                    const QString &url = {}) {
+        if (!url.isEmpty())
+            if (const auto id = Take([&](const Deletion &d) { return !d.Task && d.Url == url; }))
+                return id;
         return Take([&](const Deletion &d) {
-            return !d.Task && (d.List == name || (!texts.isEmpty() && d.Tasks == texts));
+            return !d.Task && !FUrls.contains(d.Url) &&
+                   (d.List == name || (!texts.isEmpty() && d.Tasks == texts));
         });
     }
-    // How many deletions not taken yet each task text has in the window's
-    // list (named shown, last synced as synced); none without deletions.
-    QHash<AnsiString, int> TasksGone(const AnsiString &shown, const AnsiString &synced) const {
+    // Of a base list's tasks (texts, uids), those that deletions not taken
+    // yet name; the window's list is named shown, the last synced one synced.
+    QList<bool> TasksGoneAt(const AnsiString &shown, const AnsiString &synced,
+                            const QList<AnsiString> &texts, const QList<QString> &uids) const {
+        QList<bool> at(texts.size(), false);
+        if (FDeleted)
+            for (qsizetype i = 0; i < FDeleted->size(); ++i)
+                if (const int named = FTaken[i] ? -1 : Named((*FDeleted)[i], shown, synced, texts, uids);
+                    named >= 0)
+                    at[named] = true;
+        return at;
+    }
+    // How many deletions not taken yet that name no task each task text has
+    // in the window's list; none without deletions.
+    QHash<AnsiString, int> TasksGone(const AnsiString &shown, const AnsiString &synced,
+                                     const QList<AnsiString> &texts) const {
         QHash<AnsiString, int> gone;
         if (FDeleted)
             for (qsizetype i = 0; i < FDeleted->size(); ++i)
-                if (!FTaken[i] && TaskFits((*FDeleted)[i], shown, synced))
+                if (!FTaken[i] && ByText((*FDeleted)[i], shown, synced, texts))
                     ++gone[*(*FDeleted)[i].Task];
         return gone;
     }
-    // The deletion of a base task the window's list (named shown, last
-    // synced as synced) lacks.
+    // The deletion of the base task at index of a list (texts, uids) that
+    // the window's list lacks.
     std::optional<quint64> TakeTask(const AnsiString &shown, const AnsiString &synced,
-                                    const AnsiString &text) {
+                                    const QList<AnsiString> &texts, const QList<QString> &uids,
+                                    int index) {
+        if (const auto id = Take([&](const Deletion &d) {
+                return Named(d, shown, synced, texts, uids) == index;
+            }))
+            return id;
         return Take([&](const Deletion &d) {
-            return TaskFits(d, shown, synced) && *d.Task == text;
+            return ByText(d, shown, synced, texts) && *d.Task == texts[index];
         });
     }
     bool Recorded() const { return FDeleted != nullptr; }
@@ -170,6 +210,26 @@ public:
 private:
     static bool TaskFits(const Deletion &d, const AnsiString &shown, const AnsiString &synced) {
         return d.Task && (d.List == shown || d.List == synced);
+    }
+    bool PlaceFits(const Deletion &d, const AnsiString &shown, const AnsiString &synced,
+                   const QList<AnsiString> &texts) const {
+        return FByPlace && d.Place >= 0 && d.Place < texts.size() && TaskFits(d, shown, synced) &&
+               texts[d.Place] == *d.Task;
+    }
+    // The index of the task of the list that d names, or -1.
+    int Named(const Deletion &d, const AnsiString &shown, const AnsiString &synced,
+              const QList<AnsiString> &texts, const QList<QString> &uids) const {
+        if (!d.Task)
+            return -1;
+        if (!d.Uid.isEmpty() && FUids.contains(d.Uid))
+            return int(uids.indexOf(d.Uid));
+        return PlaceFits(d, shown, synced, texts) ? d.Place : -1;
+    }
+    // Whether d is told by its text and list in the window's list.
+    bool ByText(const Deletion &d, const AnsiString &shown, const AnsiString &synced,
+                const QList<AnsiString> &texts) const {
+        return TaskFits(d, shown, synced) && !(!d.Uid.isEmpty() && FUids.contains(d.Uid)) &&
+               !PlaceFits(d, shown, synced, texts);
     }
     template <typename Fits>
     std::optional<quint64> Take(Fits fits) {
@@ -184,20 +244,25 @@ private:
     }
 
     const QList<Deletion> *FDeleted;
+    bool FByPlace;
     std::vector<char> FTaken;
+    QSet<QString> FUrls, FUids;
 };
 
 // The window's list with the base tasks it lacks but the person did not
 // delete put back, each after the task that precedes it in the base. Lost[i]
 // tells the tasks put back; deletionOfBase the deletion of each base task
-// the person deleted (-1 for the others), and gone counts those by text
-// when the deletions were recorded. A task the person deleted is never
-// taken for one the window added.
+// the person deleted (-1 for the others), and goneAt tells those when the
+// deletions were recorded. A task the person deleted is never taken for
+// one the window added.
 LocalList WithLostTasks(const SyncedList &base, const LocalList &window, Deletions &deletions,
                         QList<bool> &lost, std::vector<qint64> &deletionOfBase,
-                        QHash<AnsiString, int> &gone) {
-    const QList<int> baseOf = AlignTexts(Texts(base.Tasks), window.Tasks,
-                                         deletions.TasksGone(window.Name, base.Name));
+                        QList<bool> &goneAt) {
+    const QList<AnsiString> texts = Texts(base.Tasks);
+    const QList<QString> uids = Uids(base.Tasks);
+    const QList<int> baseOf =
+        AlignTexts(texts, window.Tasks, deletions.TasksGone(window.Name, base.Name, texts),
+                   deletions.TasksGoneAt(window.Name, base.Name, texts, uids));
     std::vector<int> windowOfBase(base.Tasks.size(), -1);
     for (int i = 0; i < baseOf.size(); ++i)
         if (baseOf[i] >= 0)
@@ -210,10 +275,9 @@ LocalList WithLostTasks(const SyncedList &base, const LocalList &window, Deletio
             anchor = windowOfBase[b];
             continue;
         }
-        if (const auto id = deletions.TakeTask(window.Name, base.Name, base.Tasks[b].Text)) {
+        if (const auto id = deletions.TakeTask(window.Name, base.Name, texts, uids, b)) {
             deletionOfBase[b] = qint64(*id);
-            if (deletions.Recorded())
-                ++gone[base.Tasks[b].Text];
+            goneAt[b] = deletions.Recorded();
         } else
             after[anchor + 1].push_back(b);
     }
@@ -249,9 +313,9 @@ struct ListPlanner {
         const RemoteList &server = Server ? *Server : noServer;
         QList<bool> lost;
         std::vector<qint64> deletionOfBase(base.Tasks.size(), -1);
-        QHash<AnsiString, int> gone;
+        QList<bool> goneAt(base.Tasks.size(), false);
         const LocalList window = !Window ? noWindow
-                                 : Base  ? WithLostTasks(base, *Window, deletions, lost, deletionOfBase, gone)
+                                 : Base  ? WithLostTasks(base, *Window, deletions, lost, deletionOfBase, goneAt)
                                          : *Window;
 
         // The server's open tasks in its order, each UID once.
@@ -269,7 +333,7 @@ struct ListPlanner {
                   [](const RemoteTask *a, const RemoteTask *b) { return ServerOrderLess(*a, *b); });
 
         const QList<AnsiString> baseTexts = Texts(base.Tasks);
-        const MergeSide windowSide = LocalSide(baseTexts, window.Tasks, gone);
+        const MergeSide windowSide = LocalSide(baseTexts, window.Tasks, {}, goneAt);
         QHash<QString, int> baseByUid;
         for (int i = 0; i < base.Tasks.size(); ++i)
             baseByUid.insert(base.Tasks[i].Uid, i);
@@ -496,7 +560,9 @@ LocalList MergeLocalList(const LocalList *base, const LocalList &mine, const Loc
                          Deletions &deletions, QList<quint64> &overridden) {
     static const LocalList noBase;
     const LocalList &b = base ? *base : noBase;
-    const MergeSide mySide = LocalSide(b.Tasks, mine.Tasks, deletions.TasksGone(mine.Name, b.Name));
+    const MergeSide mySide =
+        LocalSide(b.Tasks, mine.Tasks, deletions.TasksGone(mine.Name, b.Name, b.Tasks),
+                  deletions.TasksGoneAt(mine.Name, b.Name, b.Tasks, {}));
     const MergeSide theirSide = LocalSide(b.Tasks, theirs.Tasks);
     const TaskMerge merged = MergeTasks(int(b.Tasks.size()), mySide, theirSide, {});
     LocalList result;
@@ -513,7 +579,7 @@ LocalList MergeLocalList(const LocalList *base, const LocalList &mine, const Loc
     }
     for (qsizetype i = 0; i < b.Tasks.size(); ++i)
         if (!held[i])
-            if (const auto id = deletions.TakeTask(mine.Name, b.Name, b.Tasks[i]); id && *id && kept[i])
+            if (const auto id = deletions.TakeTask(mine.Name, b.Name, b.Tasks, {}, int(i)); id && *id && kept[i])
                 overridden.append(*id);
     return result;
 }
@@ -525,7 +591,9 @@ LocalList MergeLocalList(const LocalList *base, const LocalList &mine, const Loc
 // so it no longer continues the base list. None without recorded deletions.
 std::vector<std::optional<quint64>> TakeDeletedLists(const QList<AnsiString> &baseNames,
                                                      const QList<QList<AnsiString>> &baseTexts,
+                                                     const QList<QString> &baseUrls,
                                                      QList<int> &baseOfSide, Deletions &deletions) {
+    const auto url = [&](qsizetype b) { return b < baseUrls.size() ? baseUrls[b] : QString(); };
     std::vector<std::optional<quint64>> deleted(baseNames.size());
     if (!deletions.Recorded())
         return deleted;
@@ -535,10 +603,10 @@ std::vector<std::optional<quint64>> TakeDeletedLists(const QList<AnsiString> &ba
             sideOfBase[baseOfSide[s]] = s;
     for (qsizetype b = 0; b < baseNames.size(); ++b)
         if (sideOfBase[b] < 0)
-            deleted[b] = deletions.TakeList(baseNames[b], baseTexts[b]);
+            deleted[b] = deletions.TakeList(baseNames[b], baseTexts[b], url(b));
     for (qsizetype b = 0; b < baseNames.size(); ++b)
         if (sideOfBase[b] >= 0)
-            if ((deleted[b] = deletions.TakeList(baseNames[b], {})))
+            if ((deleted[b] = deletions.TakeList(baseNames[b], {}, url(b))))
                 baseOfSide[sideOfBase[b]] = -1;
     return deleted;
 }
@@ -555,7 +623,7 @@ QList<bool> Which(const std::vector<std::optional<quint64>> &deleted) {
 SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
                   const QList<RemoteList> &Server, bool TrustMissing,
                   const QList<Deletion> *Deleted, const QList<Reopening> &Reopened) {
-    Deletions deletions(Deleted);
+    Deletions deletions(Deleted, Base);
     // Base and server: by the collection's address.
     QHash<QString, int> serverByUrl;
     for (int s = 0; s < Server.size(); ++s)
@@ -577,11 +645,19 @@ SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
     // list that has none on the server, is that list's: added on both sides,
     // or created (again) by a sync that was cut off before it was
     // remembered. The window's lists left over after that are renames.
-    QList<int> baseOfWindow = MatchNames(Names(Base), Names(Window));
+    // What each base list holds on either side tells a list by its tasks,
+    // whichever side added them: a renamed one, or one of several of a name.
+    QList<QList<AnsiString>> heldByBase = TaskTexts(Base);
+    for (int b = 0; b < Base.size(); ++b)
+        if (serverOfBase[b] >= 0)
+            for (const RemoteTask &task : Server[serverOfBase[b]].Tasks)
+                if (task.Open)
+                    heldByBase[b].append(task.Text);
+    QList<int> baseOfWindow = MatchNames(Names(Base), Names(Window), heldByBase, TaskTexts(Window));
     // A list the person deleted continues none of the window's: neither one
     // made anew under its name nor one added or renamed meanwhile.
     const std::vector<std::optional<quint64>> deletedBase =
-        TakeDeletedLists(Names(Base), TaskTexts(Base), baseOfWindow, deletions);
+        TakeDeletedLists(Names(Base), TaskTexts(Base), Urls(Base), baseOfWindow, deletions);
     std::vector<int> serverOfWindow(Window.size(), -1);
     for (int w = 0; w < Window.size(); ++w)
         if (baseOfWindow[w] >= 0)
@@ -598,14 +674,6 @@ SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
     QList<bool> joined(Window.size(), false);
     for (int w = 0; w < Window.size(); ++w)
         joined[w] = baseOfWindow[w] < 0 && serverOfWindow[w] >= 0;
-    // What each base list holds on either side tells a renamed list by its
-    // tasks, whichever side added them.
-    QList<QList<AnsiString>> heldByBase = TaskTexts(Base);
-    for (int b = 0; b < Base.size(); ++b)
-        if (serverOfBase[b] >= 0)
-            for (const RemoteTask &task : Server[serverOfBase[b]].Tasks)
-                if (task.Open)
-                    heldByBase[b].append(task.Text);
     PairRenames(heldByBase, TaskTexts(Window), baseOfWindow, joined, Which(deletedBase));
     for (int w = 0; w < Window.size(); ++w)
         if (!joined[w] && baseOfWindow[w] >= 0 && serverOfWindow[w] < 0)
@@ -682,19 +750,41 @@ SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
 QList<LocalList> MergeLocal(const QList<LocalList> &Base, const QList<LocalList> &Mine,
                             const QList<LocalList> &Theirs, const QList<Deletion> *Deleted,
                             QList<quint64> *Overridden) {
-    Deletions deletions(Deleted);
+    Deletions deletions(Deleted, {}, true);
     QList<quint64> overridden;
-    // By name; then lists of one name that neither side had before are one
-    // list; then what is left over on each side, renames (never a list the
-    // person deleted).
+    // By name; then, Mine being the window as it is, every base list it
+    // lacks that the person did not delete was renamed there: paired first
+    // by shared texts, then in order, before lists of one name that neither
+    // side had before are taken for one list. What is left over of Theirs
+    // was renamed there.
+    const QList<QList<AnsiString>> baseTexts = TaskTexts(Base);
     QList<int> baseOfMine = MatchNames(Names(Base), Names(Mine));
     QList<int> baseOfTheirs = MatchNames(Names(Base), Names(Theirs));
     const std::vector<std::optional<quint64>> deletionOfBase =
-        TakeDeletedLists(Names(Base), TaskTexts(Base), baseOfMine, deletions);
+        TakeDeletedLists(Names(Base), baseTexts, {}, baseOfMine, deletions);
     QHash<AnsiString, std::deque<int>> newTheirs;
     for (int t = 0; t < Theirs.size(); ++t)
         if (baseOfTheirs[t] < 0)
             newTheirs[Theirs[t].Name].push_back(t);
+    // What each base list holds on either side tells a renamed list by its
+    // tasks, whichever side added them.
+    QList<QList<AnsiString>> heldByBase = baseTexts;
+    const auto addHeld = [&](const QList<LocalList> &side, const QList<int> &baseOfSide) {
+        for (int i = 0; i < side.size(); ++i)
+            if (baseOfSide[i] >= 0)
+                heldByBase[baseOfSide[i]].append(side[i].Tasks);
+    };
+    addHeld(Mine, baseOfMine);
+    addHeld(Theirs, baseOfTheirs);
+    QList<bool> namesakeThere(Mine.size(), false);
+    for (int m = 0; m < Mine.size(); ++m)
+        namesakeThere[m] = baseOfMine[m] < 0 && newTheirs.contains(Mine[m].Name);
+    const QList<bool> gone = Which(deletionOfBase);
+    if (deletions.Recorded()) {
+        PairRenames(heldByBase, TaskTexts(Mine), baseOfMine, {}, gone, false);
+        PairRenames(heldByBase, TaskTexts(Mine), baseOfMine, namesakeThere, gone);
+        PairRenames(heldByBase, TaskTexts(Mine), baseOfMine, {}, gone);
+    }
     std::vector<int> theirsOfMine(Mine.size(), -1);
     QList<bool> mineJoined(Mine.size(), false), theirsJoined(Theirs.size(), false);
     for (int m = 0; m < Mine.size(); ++m) {
@@ -707,17 +797,10 @@ QList<LocalList> MergeLocal(const QList<LocalList> &Base, const QList<LocalList>
         theirsJoined[it->front()] = mineJoined[m] = true;
         it->pop_front();
     }
-    // What each base list holds on either side tells a renamed list by its
-    // tasks, whichever side added them.
-    QList<QList<AnsiString>> heldByBase = TaskTexts(Base);
-    const auto addHeld = [&](const QList<LocalList> &side, const QList<int> &baseOfSide) {
-        for (int i = 0; i < side.size(); ++i)
-            if (baseOfSide[i] >= 0)
-                heldByBase[baseOfSide[i]].append(side[i].Tasks);
-    };
-    addHeld(Mine, baseOfMine);
-    addHeld(Theirs, baseOfTheirs);
-    PairRenames(heldByBase, TaskTexts(Mine), baseOfMine, mineJoined, Which(deletionOfBase));
+    // Without the person's deletions, a list Mine lacks may be deleted
+    // there: lists of one name new on both sides are one list first.
+    if (!deletions.Recorded())
+        PairRenames(heldByBase, TaskTexts(Mine), baseOfMine, mineJoined, gone);
     PairRenames(heldByBase, TaskTexts(Theirs), baseOfTheirs, theirsJoined);
     std::vector<int> mineOfBase(Base.size(), -1), theirsOfBase(Base.size(), -1);
     for (int m = 0; m < Mine.size(); ++m)
@@ -756,6 +839,25 @@ QList<LocalList> MergeLocal(const QList<LocalList> &Base, const QList<LocalList>
     if (Overridden)
         *Overridden = overridden;
     return result;
+}
+
+Continued ContinuedFrom(const QList<LocalList> &Base, const QList<LocalList> &Side, int List,
+                        int Row, const QList<bool> &GoneLists, const QList<QList<bool>> &GoneTasks) {
+    Continued found;
+    if (List < 0 || List >= Side.size())
+        return found;
+    const auto gone = [&](qsizetype b) { return b < GoneLists.size() && GoneLists[b]; };
+    QList<int> baseOfSide = MatchNames(Names(Base), Names(Side), TaskTexts(Base), TaskTexts(Side));
+    for (int &b : baseOfSide)
+        if (b >= 0 && gone(b))
+            b = -1;
+    PairRenames(TaskTexts(Base), TaskTexts(Side), baseOfSide, {}, GoneLists);
+    found.List = baseOfSide[List];
+    if (found.List < 0 || Row < 0 || Row >= Side[List].Tasks.size())
+        return found;
+    found.Task = AlignTexts(Base[found.List].Tasks, Side[List].Tasks, {},
+                            GoneTasks.value(found.List))[Row];
+    return found;
 }
 
 } // namespace Sync

@@ -76,4 +76,17 @@ QList<LocalList> MergeLocal(const QList<LocalList> &Base, const QList<LocalList>
                             const QList<Deletion> *Deleted = nullptr,
                             QList<quint64> *Overridden = nullptr);
 
+// Which of Base's lists the List-th of Side's continues, and which of that
+// list's tasks its Row-th task continues (-1: none; Row -1 asks for the list
+// alone). Lists by name, then renames by shared texts and in order; tasks
+// as the merge aligns them. GoneLists and GoneTasks (by base list): the
+// base lists and tasks deleted on that side already, never continued.
+struct Continued {
+    int List = -1;
+    int Task = -1;
+};
+Continued ContinuedFrom(const QList<LocalList> &Base, const QList<LocalList> &Side, int List,
+                        int Row, const QList<bool> &GoneLists = {},
+                        const QList<QList<bool>> &GoneTasks = {});
+
 } // namespace Sync

@@ -85,13 +85,23 @@ struct SyncedList {
 // A list or a task the person deleted in the window, kept until a sync took
 // it to the server. The window's lists carry no identity, so a deletion is
 // told by what was deleted: the list's name and tasks, or the task's text
-// and the name of its list. Whatever else the window lacks of the last
-// synced copy was lost, not deleted, and comes back from the server.
+// and the name of its list; and, where the window could tell, by what the
+// last sync knew it as, whatever its name or text became since. Whatever
+// else the window lacks of the last synced copy was lost, not deleted, and
+// comes back from the server.
 struct Deletion {
     quint64 Id = 0;        // counts up; tells the window's undo which one
     AnsiString List;       // the list's name when it was deleted
     QList<AnsiString> Tasks; // a deleted list's tasks; empty for a task
     std::optional<AnsiString> Task; // a deleted task's text; none for a list
+    // The collection's address (a list) or the VTODO's UID (a task) of the
+    // last synced copy it continued; empty for one added since.
+    QString Url;
+    QString Uid;
+    // Made while a sync ran: the task's place in its list as that sync
+    // started from it, or -1. Only the merge of that sync's result with the
+    // window uses it, so it is not kept in the file.
+    int Place = -1;
     friend bool operator==(const Deletion &, const Deletion &) = default;
 };
 

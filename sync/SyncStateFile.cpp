@@ -144,6 +144,11 @@ QJsonObject DeletionObject(const Deletion &deletion) {
                        {QStringLiteral("tasks"), tasks}};
     if (deletion.Task)
         object.insert(QStringLiteral("task"), Base64(*deletion.Task));
+    // What the last sync knew it as; missing in files of earlier versions.
+    if (!deletion.Url.isEmpty())
+        object.insert(QStringLiteral("url"), deletion.Url);
+    if (!deletion.Uid.isEmpty())
+        object.insert(QStringLiteral("uid"), deletion.Uid);
     return object;
 }
 
@@ -218,6 +223,10 @@ Deletion ReadDeletion(const QJsonValue &value, const QString &where, const QStri
     }
     if (fields.Has(QStringLiteral("task")))
         deletion.Task = fields.Bytes(QStringLiteral("task"));
+    if (fields.Has(QStringLiteral("url")))
+        deletion.Url = fields.String(QStringLiteral("url"));
+    if (fields.Has(QStringLiteral("uid")))
+        deletion.Uid = fields.String(QStringLiteral("uid"));
     return deletion;
 }
 

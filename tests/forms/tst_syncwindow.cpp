@@ -35,6 +35,8 @@ private slots:
     void deletionsAndUndoWhileASyncRuns();
     void stateWrittenOnlyAfterTheStoreWasSaved();
     void deletionsAreKeptUntilASyncTookThem();
+    void aDeletionNamesWhatItTakes_data();
+    void aDeletionNamesWhatItTakes();
     void aSyncThatChangesNothingLeavesTheStoreAlone();
     void aFailureIsShownOnceUntilASyncSucceeds();
     void whatASyncTellsIsShownAndKept();
@@ -55,6 +57,9 @@ struct StandIn {
     QStringList Notices; // what each run tells
     QList<Sync::Trouble> Troubles; // what each run's state keeps as told
     std::atomic<bool> Held = false;
+    // Each run leaves the window's lists as the last synced copy, list n at
+    // "/<name>/" and its task i with the UID "<name>#i".
+    std::atomic<bool> Remember = false;
     std::atomic<int> Started = 0;
     std::atomic<int> Ended = 0;
 
@@ -73,6 +78,19 @@ struct StandIn {
             result.Overridden = Overridden;
             result.Notices = Notices;
             result.State = State;
+            if (Remember) {
+                result.State.Lists.clear();
+                for (const LocalList &list : std::as_const(result.Window)) {
+                    const QString name = QString::fromUtf8(list.Name);
+                    Sync::SyncedList synced;
+                    synced.Url = QLatin1Char('/') + name + QLatin1Char('/');
+                    synced.Name = list.Name;
+                    for (qsizetype i = 0; i < list.Tasks.size(); ++i)
+                        synced.Tasks.append({name + QLatin1Char('#') + QString::number(i), {}, {},
+                                             list.Tasks[i], {}, 0});
+                    result.State.Lists.append(synced);
+                }
+            }
             if (!Troubles.isEmpty())
                 result.State.Troubles = Troubles;
         }
@@ -542,6 +560,65 @@ void TestSyncWindow::deletionsAreKeptUntilASyncTookThem() {
     QCOMPARE(f.form->SyncState().Reopened.size(), 1);
     QCOMPARE(f.form->SyncState().Reopened[0].Uid, QStringLiteral("a2-uid"));
     QCOMPARE(f.form->SyncState().Reopened[0].List, AnsiString("A"));
+}
+
+void TestSyncWindow::aDeletionNamesWhatItTakes_data() {
+    QTest::addColumn<QString>("renamed"); // "task" a2, "list" B, or nothing, before the deletion
+    QTest::addColumn<bool>("whileASyncRuns");
+    QTest::addColumn<bool>("list");       // the deletion: list B, else task 1 of A
+    QTest::addColumn<QString>("uid");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("place");
+    QTest::newRow("a task renamed, then deleted: the UID the last sync knew")
+        << "task" << false << false << "A#1" << "" << -1;
+    QTest::newRow("a list renamed, then deleted: the address the last sync knew")
+        << "list" << false << true << "" << "/B/" << -1;
+    QTest::newRow("a task deleted while a sync runs: also its place when the sync started")
+        << "" << true << false << "A#1" << "" << 1;
+    QTest::newRow("a task renamed, then deleted while a sync runs")
+        << "task" << true << false << "A#1" << "" << 1;
+}
+
+// A deletion names what the last sync knew it as, and while a sync runs, its
+// place in the lists that sync started from: a rename before it, or another
+// task of the same text, does not hide which one it took.
+void TestSyncWindow::aDeletionNamesWhatItTakes() {
+    QFETCH(QString, renamed);
+    QFETCH(bool, whileASyncRuns);
+    QFETCH(bool, list);
+    QFETCH(QString, uid);
+    QFETCH(QString, url);
+    QFETCH(int, place);
+    AccountSetUp account;
+    FormFixture f(account.home.path());
+    Stand->Remember = true;
+    SyncedAB(f);
+    QCOMPARE(f.form->SyncState().Lists.size(), 2);
+    TListView *pane = list ? f.form->ListView1 : f.form->listview2;
+    const auto rename = [&](TListView *in, const QString &text) {
+        in->setFocus();
+        in->selectRow(1);
+        QTest::keyClick(in, Qt::Key_F2);
+        QVERIFY(f.type(text));
+    };
+    if (renamed == QStringLiteral("task"))
+        rename(f.form->listview2, QStringLiteral("A2"));
+    else if (renamed == QStringLiteral("list"))
+        rename(f.form->ListView1, QStringLiteral("C"));
+    const auto deleteAndLook = [&] {
+        pane->setFocus();
+        pane->selectRow(1);
+        QTest::keyClick(pane, Qt::Key_Delete);
+        QCOMPARE(f.form->SyncState().Deleted.size(), 1);
+        const Sync::Deletion &made = f.form->SyncState().Deleted[0];
+        QCOMPARE(made.Uid, uid);
+        QCOMPARE(made.Url, url);
+        QCOMPARE(made.Place, place);
+    };
+    if (whileASyncRuns)
+        SyncHolding(f, deleteAndLook);
+    else
+        deleteAndLook();
 }
 
 void TestSyncWindow::stateWrittenOnlyAfterTheStoreWasSaved() {

@@ -521,6 +521,10 @@ private slots:
     void planSync();
     void onlyThePersonsDeletionsCount_data();
     void onlyThePersonsDeletionsCount();
+    void aDeletionTakesWhatItNames_data();
+    void aDeletionTakesWhatItNames();
+    void continuedFrom_data();
+    void continuedFrom();
     void aTaskBroughtBackAfterASyncIsReopened();
     void randomChangesOnBothSides_data();
     void randomChangesOnBothSides();
@@ -765,6 +769,13 @@ void TestMerge::planSync_data() {
     QTest::newRow("lists of the same name stay apart")
         << Base{Home} << Window{Shown(Home), Local("Home", {"z"})} << Server{home} << true
         << Window{Shown(Home), Local("Home", {"z"})} << Texts{} << 1 << 0 << 0;
+    // As the window leaves a list renamed while a sync brought in a new one
+    // of that name: in the renamed one's place, the new one last.
+    const SyncedList added = Synced(QStringLiteral("/new/"), "New", {"p"});
+    QTest::newRow("a list renamed to the name of another, before it: each stays with its own")
+        << Base{Home, Work, added} << Window{Local("New", {"a", "b", "c"}), work1, Shown(added)}
+        << Server{home, work, Remote(added)} << true
+        << Window{Local("New", {"a", "b", "c"}), work1, Shown(added)} << Texts{} << 0 << 1 << 0;
 }
 
 void TestMerge::planSync() {
@@ -788,11 +799,15 @@ void TestMerge::planSync() {
 }
 
 namespace {
-Deletion ListDeleted(quint64 id, const AnsiString &name, const Texts &tasks = {}) {
-    return {id, name, tasks, std::nullopt};
+Deletion ListDeleted(quint64 id, const AnsiString &name, const Texts &tasks = {},
+                     const QString &url = {}) {
+    return {id, name, tasks, std::nullopt, url, {}, -1};
 }
-Deletion TaskDeleted(quint64 id, const AnsiString &list, const AnsiString &task) {
-    return {id, list, {}, task};
+// uid: what the last sync knew the task as; place: its place in its list
+// when the sync that ran as it was deleted started.
+Deletion TaskDeleted(quint64 id, const AnsiString &list, const AnsiString &task,
+                     const QString &uid = {}, int place = -1) {
+    return {id, list, {}, task, {}, uid, place};
 }
 } // namespace
 
@@ -900,6 +915,129 @@ void TestMerge::onlyThePersonsDeletionsCount() {
         for (const PlannedTask &task : list.Tasks)
             if (task.Task.Text == "new")
                 QVERIFY(task.Task.Uid.isEmpty());
+}
+
+// A deletion that names what the last sync knew (the VTODO's UID, the
+// collection's address) takes that, whatever its text or name became since
+// and whatever else holds the same text.
+void TestMerge::aDeletionTakesWhatItNames_data() {
+    QTest::addColumn<Base>("base");
+    QTest::addColumn<Window>("window");
+    QTest::addColumn<Server>("server");
+    QTest::addColumn<QList<Deletion>>("deleted");
+    QTest::addColumn<Window>("expected");
+    QTest::addColumn<Texts>("completed");
+    QTest::addColumn<int>("deletedLists");
+    using Deleted = QList<Deletion>;
+
+    const LocalList work1 = Shown(Work);
+    const SyncedList twins = Synced(QStringLiteral("/twins/"), "Twins", {"a", "a"});
+    const RemoteList twins1 = Remote(twins);
+    QTest::newRow("task renamed in the window, then deleted: its VTODO completed")
+        << Base{Home, Work} << Window{Local("Home", {"a", "c"}), work1}
+        << Server{Remote(Home), Remote(Work)} << Deleted{TaskDeleted(1, "Home", "B", Home.Tasks[1].Uid)}
+        << Window{Local("Home", {"a", "c"}), work1} << Texts{"b"} << 0;
+    QTest::newRow("list renamed, a task of it changed, then deleted: its collection deleted")
+        << Base{Home, Work} << Window{work1} << Server{Remote(Home), Remote(Work)}
+        << Deleted{ListDeleted(1, "House", {"a", "B", "c"}, Home.Url)} << Window{work1} << Texts{}
+        << 1;
+    QTest::newRow("a deletion of a task the last sync did not know: told by its text")
+        << Base{Home} << Window{Local("Home", {"a", "c"})} << Server{Remote(Home)}
+        << Deleted{TaskDeleted(1, "Home", "b", QStringLiteral("/elsewhere/#4"))}
+        << Window{Local("Home", {"a", "c"})} << Texts{"b"} << 0;
+    QTest::newRow("of two tasks of one text, the first deleted, the second changed on the phone")
+        << Base{twins} << Window{Local("Twins", {"a"})} << Server{Edited(twins1, 1, QStringLiteral("b"))}
+        << Deleted{TaskDeleted(1, "Twins", "a", twins.Tasks[0].Uid)} << Window{Local("Twins", {"b"})}
+        << Texts{"a"} << 0;
+    QTest::newRow("of two tasks of one text, the second deleted, the first changed on the phone")
+        << Base{twins} << Window{Local("Twins", {"a"})} << Server{Edited(twins1, 0, QStringLiteral("b"))}
+        << Deleted{TaskDeleted(1, "Twins", "a", twins.Tasks[1].Uid)} << Window{Local("Twins", {"b"})}
+        << Texts{"a"} << 0;
+    QTest::newRow("of two tasks of one text, the first deleted, the second completed on the phone")
+        << Base{twins} << Window{Local("Twins", {"a"})} << Server{Completed(twins1, 1)}
+        << Deleted{TaskDeleted(1, "Twins", "a", twins.Tasks[0].Uid)} << Window{Local("Twins", {})}
+        << Texts{"a"} << 0;
+}
+
+void TestMerge::aDeletionTakesWhatItNames() {
+    QFETCH(Base, base);
+    QFETCH(Window, window);
+    QFETCH(Server, server);
+    QFETCH(QList<Deletion>, deleted);
+    QFETCH(Window, expected);
+    QFETCH(Texts, completed);
+    QFETCH(int, deletedLists);
+
+    const SyncPlan plan = PlanSync(base, window, server, true, &deleted);
+    QCOMPARE(plan.Window, expected);
+    QCOMPARE(CompletedTexts(plan), completed);
+    QCOMPARE(plan.DeleteLists.size(), deletedLists);
+    QCOMPARE(plan.RestoredLists + plan.RestoredTasks, 0);
+    // The task completed is the one the deletion names, where it names one.
+    QSet<QString> known;
+    for (const SyncedList &list : std::as_const(base))
+        for (const SyncedTask &task : list.Tasks)
+            known.insert(task.Uid);
+    for (const SyncedTask &task : plan.Complete) {
+        QCOMPARE(plan.DeletionOf.value(task.Href), quint64(1));
+        if (known.contains(deleted[0].Uid))
+            QCOMPARE(task.Uid, deleted[0].Uid);
+    }
+}
+
+using Gone = QList<bool>;
+using GoneByList = QList<QList<bool>>;
+
+// How the window finds, for a deletion, what the last synced copy (or the
+// start of a running sync) held in its stead.
+void TestMerge::continuedFrom_data() {
+    QTest::addColumn<Window>("base");
+    QTest::addColumn<Window>("side");
+    QTest::addColumn<int>("list");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<Gone>("goneLists");
+    QTest::addColumn<GoneByList>("goneTasks");
+    QTest::addColumn<int>("baseList");
+    QTest::addColumn<int>("baseTask");
+
+    const Window home{Local("Home", {"a", "b", "c"})}, twins{Local("Twins", {"a", "a"})};
+    QTest::newRow("a task renamed") << home << Window{Local("Home", {"a", "B", "c"})} << 0 << 1
+                                    << Gone{} << GoneByList{} << 0 << 1;
+    QTest::newRow("a task of a renamed list") << home << Window{Local("House", {"a", "b", "c"})}
+                                              << 0 << 2 << Gone{} << GoneByList{} << 0 << 2;
+    QTest::newRow("a task added") << home << Window{Local("Home", {"a", "n", "b", "c"})} << 0 << 1
+                                  << Gone{} << GoneByList{} << 0 << -1;
+    QTest::newRow("the second of two of one text") << twins << twins << 0 << 1 << Gone{}
+                                                   << GoneByList{} << 0 << 1;
+    QTest::newRow("the one left of two of one text, the first deleted")
+        << twins << Window{Local("Twins", {"a"})} << 0 << 0 << Gone{} << GoneByList{{true, false}}
+        << 0 << 1;
+    QTest::newRow("a list made anew after its namesake was deleted")
+        << home << Window{Local("Home", {"n"})} << 0 << 0 << Gone{true} << GoneByList{} << -1 << -1;
+    QTest::newRow("a list added after another was deleted")
+        << home << Window{Local("Shop", {"x"})} << 0 << -1 << Gone{true} << GoneByList{} << -1 << -1;
+    QTest::newRow("a list renamed with all its tasks changed: the edits in order")
+        << home << Window{Local("Shop", {"x"})} << 0 << 0 << Gone{} << GoneByList{} << 0 << 0;
+    QTest::newRow("one of two lists of a name, told by its tasks")
+        << home << Window{Local("Home", {"z"}), Local("Home", {"a", "b", "c"})} << 1 << 0 << Gone{}
+        << GoneByList{} << 0 << 0;
+    QTest::newRow("the other of them") << home
+                                       << Window{Local("Home", {"z"}), Local("Home", {"a", "b", "c"})}
+                                       << 0 << 0 << Gone{} << GoneByList{} << -1 << -1;
+}
+
+void TestMerge::continuedFrom() {
+    QFETCH(Window, base);
+    QFETCH(Window, side);
+    QFETCH(int, list);
+    QFETCH(int, row);
+    QFETCH(Gone, goneLists);
+    QFETCH(GoneByList, goneTasks);
+    QFETCH(int, baseList);
+    QFETCH(int, baseTask);
+    const Continued found = ContinuedFrom(base, side, list, row, goneLists, goneTasks);
+    QCOMPARE(found.List, baseList);
+    QCOMPARE(found.Task, baseTask);
 }
 
 // Ctrl+Z after a sync completed the task: the next sync reopens that VTODO
@@ -1106,6 +1244,29 @@ void TestMerge::mergeLocalKeepsDeletionsMadeMeanwhile_data() {
         << Window{Local("Home", {"a", "b", "c", "s"}), work}
         << Window{Local("Home", {"n"}), work, Local("Home", {"a", "b", "c", "s"})} << Ids{2};
     // Empty lists: nothing but the deletion tells which one was renamed.
+    // Two tasks of one text: the place tells which one the person deleted.
+    const Window twins{Local("Twins", {"a", "a"})};
+    QTest::newRow("of two tasks of one text, the first deleted meanwhile, the second changed by "
+                  "the sync: the change alone")
+        << twins << Window{Local("Twins", {"a"})} << Deleted{TaskDeleted(1, "Twins", "a", {}, 0)}
+        << Window{Local("Twins", {"a", "b"})} << Window{Local("Twins", {"b"})} << Ids{};
+    QTest::newRow("of two tasks of one text, the first deleted meanwhile and changed by the sync: "
+                  "the change and the second")
+        << twins << Window{Local("Twins", {"a"})} << Deleted{TaskDeleted(1, "Twins", "a", {}, 0)}
+        << Window{Local("Twins", {"b", "a"})} << Window{Local("Twins", {"b", "a"})} << Ids{1};
+    QTest::newRow("a place that no longer holds the deleted text: told by the text")
+        << base << Window{Local("Home", {"a", "c"}), work} << Deleted{TaskDeleted(1, "Home", "b", {}, 0)}
+        << Window{Local("Home", {"a", "B", "c"}), work}
+        << Window{Local("Home", {"a", "B", "c"}), work} << Ids{1};
+    // A list renamed meanwhile to the name of one the sync brought in.
+    QTest::newRow("list renamed meanwhile to the name of a list the sync brought: both")
+        << base << Window{Local("New", home.Tasks), work} << Deleted{}
+        << Window{home, work, Local("New", {"p"})}
+        << Window{Local("New", home.Tasks), work, Local("New", {"p"})} << Ids{};
+    QTest::newRow("empty list renamed meanwhile to the name of a list the sync brought: both")
+        << Window{Local("P", {}), work} << Window{Local("N", {}), work} << Deleted{}
+        << Window{Local("P", {}), work, Local("N", {"p"})}
+        << Window{Local("N", {}), work, Local("N", {"p"})} << Ids{};
     QTest::newRow("one list deleted and another renamed meanwhile: the rename keeps its list")
         << Window{Local("P", {}), Local("Q", {})} << Window{Local("R", {})}
         << Deleted{ListDeleted(3, "P")} << Window{Local("P", {}), Local("Q", {"s"})}

@@ -83,12 +83,12 @@ const LocalList *Find(const QList<LocalList> &Lists, const QString &Name) {
 // and kept as a deletion for the sync, as the window does.
 void DeleteTask(Device &D, int List, int Task) {
     const quint64 Id = D.State.Deleted.size() + 1;
-    D.State.Deleted << Deletion{Id, D.Window[List].Name, {}, D.Window[List].Tasks[Task]};
+    D.State.Deleted << Deletion{Id, D.Window[List].Name, {}, D.Window[List].Tasks[Task], {}, {}, -1};
     D.Window[List].Tasks.removeAt(Task);
 }
 void DeleteList(Device &D, int List) {
     const quint64 Id = D.State.Deleted.size() + 1;
-    D.State.Deleted << Deletion{Id, D.Window[List].Name, D.Window[List].Tasks, std::nullopt};
+    D.State.Deleted << Deletion{Id, D.Window[List].Name, D.Window[List].Tasks, std::nullopt, {}, {}, -1};
     D.Window.removeAt(List);
 }
 

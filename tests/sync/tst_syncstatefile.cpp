@@ -40,9 +40,9 @@ SyncState Full() {
     home.Replaced = {QStringLiteral("version-1"), QStringLiteral("version-2")};
     home.Completed = {QStringLiteral("version-3")};
     state.Lists = {home, SyncedList{QStringLiteral("/cal/empty/"), "", QString(), {}, {}, {}, {}, {}, {}}};
-    state.Deleted = {{1, "Home", {}, AnsiString("milk\xff")},
-                     {7, "Work", {"report", ""}, std::nullopt},
-                     {8, "", {}, AnsiString("")}};
+    state.Deleted = {{1, "Home", {}, AnsiString("milk\xff"), {}, QStringLiteral("u1"), -1},
+                     {7, "Work", {"report", ""}, std::nullopt, QStringLiteral("/cal/work/"), {}, -1},
+                     {8, "", {}, AnsiString(""), {}, {}, -1}};
     state.Reopened = {{QStringLiteral("/cal/home/u9.ics"), QStringLiteral("u9"), "Home", "eggs"}};
     state.Troubles = {{Trouble::ReadOnly, QStringLiteral("/cal/shared/"), {}, 2, true},
                       {Trouble::Unreadable, QStringLiteral("/cal/broken/"), {}, 1, true},
@@ -68,6 +68,8 @@ private slots:
     void damagedFile();
     void aTroubleOfAnUnknownKindIsLeftOut();
     void fileWithoutPastStates();
+    void deletionsOfAnEarlierVersion();
+    void aDeletionsPlaceIsNotKept();
     void writesIntoAFolderNotThereYet();
     void unwritableFolderIsReported();
     void passwordIsNeverKept();
@@ -199,6 +201,35 @@ void TestSyncStateFile::fileWithoutPastStates() {
     wanted.Lists[0].Replaced.clear();
     wanted.Lists[0].Completed.clear();
     QCOMPARE(ReadState(Path()), wanted);
+}
+
+// Deletions written before they named what the last sync knew them as are
+// read with nothing named: the merge tells them by names and texts.
+void TestSyncStateFile::deletionsOfAnEarlierVersion() {
+    WriteState(Path(), Full());
+    QJsonObject root = QJsonDocument::fromJson(ReadFile(Path())).object();
+    QJsonArray deleted = root.value(QStringLiteral("deleted")).toArray();
+    for (QJsonValueRef deletion : deleted) {
+        QJsonObject object = deletion.toObject();
+        object.remove(QStringLiteral("url"));
+        object.remove(QStringLiteral("uid"));
+        deletion = object;
+    }
+    root.insert(QStringLiteral("deleted"), deleted);
+    WriteFile(Path(), QJsonDocument(root).toJson());
+    SyncState wanted = Full();
+    for (Deletion &deletion : wanted.Deleted)
+        deletion.Url = deletion.Uid = QString();
+    QCOMPARE(ReadState(Path()), wanted);
+}
+
+// A place counts only in the run that was going on when the deletion was
+// made; a program started again has no such run.
+void TestSyncStateFile::aDeletionsPlaceIsNotKept() {
+    SyncState state = Full();
+    state.Deleted[0].Place = 3;
+    WriteState(Path(), state);
+    QCOMPARE(ReadState(Path()), Full());
 }
 
 void TestSyncStateFile::writesIntoAFolderNotThereYet() {
