@@ -158,8 +158,8 @@ private:
     QDateTime FNow;
     QString FHome;
     bool FTrustMissing = true;
-    // The home's listing showed CTags and no sync token: the server has no
-    // sync-collection.
+    // The home's listing showed CTags and no sync token, or the server
+    // refused sync-collection on a list: it has none.
     bool FCTagsOnly = false;
     QList<RemoteList> FServer;
     QSet<QString> FCollections;           // task collections on the server now
@@ -939,6 +939,10 @@ void SyncRun::Settle(SyncedList &List) {
     if (!List.SyncToken.isEmpty() || !FCTagsOnly) {
         if (SettleByToken(List) || !List.SyncToken.isEmpty())
             return;
+        // A server with sync-collection takes the empty token on any of its
+        // lists: one that refused it has none, and the other lists this run
+        // wrote go by their CTag without asking again.
+        FCTagsOnly = true;
     }
     SettleByCTag(List);
 }

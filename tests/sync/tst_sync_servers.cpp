@@ -22,6 +22,7 @@
 #include <QThreadPool>
 
 #include <csignal>
+#include <tuple>
 
 using namespace Sync;
 
@@ -123,6 +124,8 @@ private slots:
 
     void firstSync_data() { Servers(); }
     void firstSync();
+    void firstSyncRequests_data();
+    void firstSyncRequests();
     void bothAdd_data() { Servers(); }
     void bothAdd();
     void renameAndEditOnBoth_data() { Servers(); }
@@ -444,6 +447,42 @@ void tst_SyncServers::firstSync() {
                                        List("Phone", {"p1", "p2"})};
     QCOMPARE(D.Window, Expected);
     QCOMPARE(TestAccount(FAccount).TaskLists, 3);
+}
+
+void tst_SyncServers::firstSyncRequests_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("discovery"); // requests before the home is known and listed
+    QTest::addColumn<int>("settle");    // requests per list written, for its new marks
+    QTest::addColumn<int>("refused");   // sync-collection asked for and refused
+    // Cyrus takes two requests more to find the home (it answers without
+    // the password as for anyone). sabre/dav has no sync-collection: it
+    // refuses it on the first list written, and then each list's CTag and
+    // its tasks' ETags are read again without asking for it any more.
+    const QList<std::tuple<QString, int, int, int>> Known = {
+        {QStringLiteral("radicale"), 3, 1, 0}, {QStringLiteral("xandikos"), 3, 1, 0},
+        {QStringLiteral("cyrus"), 5, 1, 0}, {QStringLiteral("sabredav"), 3, 2, 1}};
+    for (const auto &[Server, Discovery, Settle, Refused] : Known)
+        if (Runs(Server))
+            QTest::newRow(qPrintable(Server)) << Server << Discovery << Settle << Refused;
+}
+
+// The first sync into an empty account costs the bare writes (a
+// MKCALENDAR per list, a PUT per task), the home's discovery and listing,
+// and what each written list needs so that the next sync is one request.
+void tst_SyncServers::firstSyncRequests() {
+    QFETCH(int, discovery);
+    QFETCH(int, settle);
+    QFETCH(int, refused);
+    const QList<LocalList> Window = {List("Home", {"a", "b"}), List("Work", {"c", "d"}), List("Misc", {"e", "f"})};
+    Device D;
+    D.Window = Window;
+    const Result Out = Run(D);
+    QVERIFY2(Out.Ok, qPrintable(Out.Error));
+    QCOMPARE(Out.Requests, discovery + 3 * (1 + 2) + 3 * settle + refused);
+    D.Window = Out.Window;
+    D.State = Out.State;
+    const QString Error = Converged(D);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
 }
 
 void tst_SyncServers::bothAdd() {
