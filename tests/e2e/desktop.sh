@@ -283,6 +283,11 @@ gnome_offers() {
     timeout 10 gdbus call --session -d org.plenwick.Probe -o /org/plenwick/Probe \
         -m org.plenwick.Probe.WindowOffers "$1"
 }
+# The button events the shell took since the last call, for a failure's
+# report: what the shell stamped them with is what its double click counts.
+gnome_buttons() {
+    timeout 10 gdbus call --session -d org.plenwick.Probe -o /org/plenwick/Probe -m org.plenwick.Probe.Buttons
+}
 title_button_count_is() { # window count
     local n
     n=$(title_buttons "$1" | wc -l)
@@ -349,6 +354,7 @@ bring_back() {
         ;;
     gnome)
         box=$(probe IndicatorBox) && point_at $box || return 1
+        gnome_buttons >/dev/null
         if [ "$1" = 1 ]; then
             gnome_input click 1
             until_ok eval 'box=$(probe MenuItemBox Restore)' || { echo "  no Restore in the menu" >&2; return 1; }
@@ -362,6 +368,11 @@ bring_back() {
     esac
 }
 
+back_in_sight() {
+    until_ok mapped && return 0
+    [ "$desktop" = gnome ] && echo "  the shell took: $(gnome_buttons)" >&2
+    return 1
+}
 bounds=$(outer_bounds "$win")
 for i in "${!ways[@]}"; do
     way=${ways[i]}
@@ -369,7 +380,7 @@ for i in "${!ways[@]}"; do
     check "$way hides the window" until_ok eval 'unmapped && tray_icon'
     [ "$i" = 0 ] && import -window root "$artifacts/$desktop-in-tray.png" 2>/dev/null || true
     bring_back $((i + 1))
-    check "$back_by brings it back" until_ok mapped
+    check "$back_by brings it back" back_in_sight
     check "$back_by: in the same place and size" until_ok bounds_are "$bounds"
     check "$back_by: $entry" until_ok entry_as_expected
 done

@@ -16,8 +16,6 @@ from gi.repository import Gio, GLib
 BUS_NAME = "org.gnome.Mutter.RemoteDesktop"
 # Linux input codes of the left, middle and right buttons.
 BUTTONS = {"1": 0x110, "2": 0x112, "3": 0x111}
-# Well within the double-click time and above a hand's quickest.
-CLICK_GAP = 0.08
 MOVE_GAP = 0.1
 # Farther than any screen: the pointer stops at the top left corner.
 FAR = 100000.0
@@ -64,12 +62,32 @@ def move(x, y):
     time.sleep(MOVE_GAP)
 
 
+# The shell stamps each event with the moment it takes the call, not the
+# moment it was sent: a double click sent call by call is spread by however
+# long a loaded machine keeps the shell from taking the next call, far beyond
+# the double-click time at times. Its presses and releases go out together,
+# as a device's events come with their own stamps, and are then waited for.
 def click(button, count):
-    for i in range(count):
-        if i:
-            time.sleep(CLICK_GAP)
+    pending = []
+    errors = []
+
+    def done(connection, result):
+        pending.pop()
+        try:
+            connection.call_finish(result)
+        except GLib.Error as error:
+            errors.append(error)
+
+    for _ in range(count):
         for pressed in (True, False):
-            call(session, SESSION, "NotifyPointerButton", GLib.Variant("(ib)", (BUTTONS[button], pressed)))
+            pending.append(pressed)
+            bus.call(BUS_NAME, session, SESSION, "NotifyPointerButton",
+                     GLib.Variant("(ib)", (BUTTONS[button], pressed)), None,
+                     Gio.DBusCallFlags.NONE, 5000, None, done)
+    while pending:
+        GLib.MainContext.default().iteration(True)
+    if errors:
+        raise errors[0]
 
 
 for line in sys.stdin:

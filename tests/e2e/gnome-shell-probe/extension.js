@@ -3,7 +3,7 @@
 // pointer, as a person does, and need to know where to point. A report
 // only; it changes nothing in the shell.
 /* exported init */
-const { Gio } = imports.gi;
+const { Clutter, Gio, GLib } = imports.gi;
 const Main = imports.ui.main;
 /* global global */
 
@@ -18,6 +18,9 @@ const Interface = `<node>
     <method name="MenuItemBox">
       <arg type="s" direction="in" name="label"/>
       <arg type="ai" direction="out" name="box"/>
+    </method>
+    <method name="Buttons">
+      <arg type="as" direction="out" name="events"/>
     </method>
     <method name="WindowOffers">
       <arg type="s" direction="in" name="title"/>
@@ -41,7 +44,16 @@ function box(actor) {
     return [Math.round(x), Math.round(y), Math.round(w), Math.round(h)];
 }
 
+// The last button events, oldest first.
+const buttons = [];
+
 class Probe {
+    // The button events since the last call, "press|release stamped MS
+    // taken MS menu open|closed" (the shell's clock in milliseconds).
+    Buttons() {
+        return buttons.splice(0);
+    }
+
     IndicatorBox() {
         return box(indicator());
     }
@@ -78,6 +90,20 @@ class Probe {
 
 class Extension {
     enable() {
+        // What a failed click on the icon is told apart by: the shell's
+        // stamp of each button event (what its double click counts), the
+        // moment the shell took it, and whether the icon's menu was open.
+        this._filter = Clutter.Event.add_filter(null, event => {
+            const type = event.type();
+            if (type === Clutter.EventType.BUTTON_PRESS || type === Clutter.EventType.BUTTON_RELEASE) {
+                const icon = indicator();
+                buttons.push(`${type === Clutter.EventType.BUTTON_PRESS ? 'press' : 'release'} ` +
+                    `stamped ${event.get_time()} taken ${Math.round(GLib.get_monotonic_time() / 1000)} ` +
+                    `menu ${icon && icon.menu.isOpen ? 'open' : 'closed'}`);
+                buttons.splice(0, buttons.length - 20);
+            }
+            return Clutter.EVENT_PROPAGATE;
+        });
         this._object = Gio.DBusExportedObject.wrapJSObject(Interface, new Probe());
         this._object.export(Gio.DBus.session, '/org/plenwick/Probe');
         this._name = Gio.bus_own_name_on_connection(Gio.DBus.session, 'org.plenwick.Probe',
@@ -85,6 +111,7 @@ class Extension {
     }
 
     disable() {
+        Clutter.Event.remove_filter(this._filter);
         Gio.bus_unown_name(this._name);
         this._object.unexport();
     }
