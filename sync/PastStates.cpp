@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace Sync {
 
@@ -50,6 +51,26 @@ bool WentBack(const SyncedList &Base, const RemoteList &Now) {
     const bool Lost = std::any_of(Base.Tasks.cbegin(), Base.Tasks.cend(),
                                   [&](const SyncedTask &Task) { return !There.contains(Task.Href); });
     return Lost && Base.PastStates.contains(ListState(Now.Tasks));
+}
+
+bool TokenWentBack(const QString &Kept, const QString &Now) {
+    // The token's count: its last run of ASCII digits, without leading
+    // zeros, and what comes before it.
+    const auto Split = [](const QString &Token) {
+        qsizetype Start = Token.size();
+        while (Start > 0 && Token[Start - 1] >= u'0' && Token[Start - 1] <= u'9')
+            --Start;
+        qsizetype Count = Start;
+        while (Count < Token.size() - 1 && Token[Count] == u'0')
+            ++Count;
+        return std::pair{QStringView(Token).left(Start), QStringView(Token).mid(Count)};
+    };
+    const auto [KeptPrefix, KeptCount] = Split(Kept);
+    const auto [NowPrefix, NowCount] = Split(Now);
+    if (KeptCount.isEmpty() || NowCount.isEmpty() || KeptPrefix != NowPrefix)
+        return false;
+    // Counts of any length: the shorter is the lower.
+    return NowCount.size() != KeptCount.size() ? NowCount.size() < KeptCount.size() : NowCount < KeptCount;
 }
 
 QStringList NextPastStates(QStringList Past, const QString &Read, bool WentBack, const QString &Left) {

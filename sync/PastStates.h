@@ -17,6 +17,15 @@
 // the newer tasks as removed). Pure functions: no network, no files.
 namespace Sync {
 
+// A third sign, from the sync token alone: some servers count their
+// changes, and their tokens end in that count (DAViCal's "data:,42"). The
+// same token with a lower count than the one the last sync kept went back
+// in time; those servers also answer a token they no longer know with the
+// whole list as changed and nothing removed, so a list read that way would
+// hide what it lost. Tokens that are no counter (hashes, or counters under
+// another prefix) never compare.
+bool TokenWentBack(const QString &Kept, const QString &Now);
+
 // How many states a list keeps.
 constexpr qsizetype PastStatesKept = 16;
 

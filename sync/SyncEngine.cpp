@@ -452,7 +452,10 @@ RemoteList SyncRun::ReadCollection(const DavCollection &Collection, const Synced
     // href -> ETag of every task now, when known
     QHash<QString, QString> Now;
     bool Listed = false;
-    if (Base && !Base->SyncToken.isEmpty() && !Collection.SyncToken.isEmpty()) {
+    // A token that counts back from the one kept: its changes would not
+    // show what the server lost, so the list is read in full.
+    const bool TokenBack = Base && TokenWentBack(Base->SyncToken, Collection.SyncToken);
+    if (Base && !TokenBack && !Base->SyncToken.isEmpty() && !Collection.SyncToken.isEmpty()) {
         try {
             const DavChanges Changes = FClient.ChangesSince(Collection.Url, Base->SyncToken);
             for (const SyncedTask &Task : Base->Tasks)
@@ -524,13 +527,13 @@ RemoteList SyncRun::ReadCollection(const DavCollection &Collection, const Synced
     }
     for (const RemoteTask &Task : std::as_const(List.Tasks))
         FRead.insert(Task.Href, Task);
-    // Tasks gone from a list that is back at an earlier sync's state, or
-    // tasks back at a version this computer saw replaced: the server was
-    // restored from a backup, so nothing missing there in this run is
-    // taken as deleted.
+    // Tasks gone from a list that is back at an earlier sync's state, tasks
+    // back at a version this computer saw replaced, or a token that counts
+    // back: the server was restored from a backup, so nothing missing there
+    // in this run is taken as deleted.
     const bool Back = Base && WentBack(*Base, List);
     FReadStates.insert(List.Url, ListState(List.Tasks));
-    if ((Base && BackAtReplaced(*Base, Known, List)) || Back) {
+    if ((Base && BackAtReplaced(*Base, Known, List)) || Back || TokenBack) {
         FTrustMissing = false;
         FWentBack.insert(List.Url);
     }

@@ -539,6 +539,8 @@ private slots:
     void serverWentBack();
     void pastStatesKept_data();
     void pastStatesKept();
+    void tokenWentBack_data();
+    void tokenWentBack();
 };
 
 void TestMerge::alignTexts_data() {
@@ -1361,6 +1363,37 @@ void TestMerge::pastStatesKept() {
     QFETCH(QString, left);
     QFETCH(QStringList, kept);
     QCOMPARE(NextPastStates(past, read, wentBack, left), kept);
+}
+
+void TestMerge::tokenWentBack_data() {
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("now");
+    QTest::addColumn<bool>("back");
+    QTest::newRow("a count lower") << "data:,12" << "data:,7" << true;
+    QTest::newRow("a count higher, with fewer digits first") << "data:,7" << "data:,12" << false;
+    QTest::newRow("the same count") << "data:,12" << "data:,12" << false;
+    QTest::newRow("leading zeros") << "data:,010" << "data:,9" << true;
+    QTest::newRow("leading zeros, higher") << "data:,009" << "data:,10" << false;
+    QTest::newRow("counts beyond 64 bits")
+        << "data:,18446744073709551616" << "data:,18446744073709551615" << true;
+    QTest::newRow("a count alone") << "8" << "3" << true;
+    // Where more than the last count moved, the tokens do not compare.
+    QTest::newRow("an earlier count moved on") << "data:,1-20-5" << "data:,1-21-3" << false;
+    QTest::newRow("hashes ending in digits")
+        << "http://example.org/ns/sync/9f3a0c41" << "http://example.org/ns/sync/0b7e5512" << false;
+    QTest::newRow("no count") << "http://example.org/ns/sync/9f3a0c4b" << "http://example.org/ns/sync/0b7e551a"
+                              << false;
+    QTest::newRow("no token kept") << "" << "data:,3" << false;
+    QTest::newRow("no token now") << "data:,3" << "" << false;
+}
+
+// A sync token that counts back from the one kept is a server restored
+// from a backup.
+void TestMerge::tokenWentBack() {
+    QFETCH(QString, kept);
+    QFETCH(QString, now);
+    QFETCH(bool, back);
+    QCOMPARE(TokenWentBack(kept, now), back);
 }
 
 void TestMerge::versionsKept_data() {
