@@ -932,9 +932,11 @@ bool SyncRun::DeleteList(const SyncedList &List, bool Anew) {
 }
 
 // After writing into a collection: when the changes since the token read
-// at the start are exactly this run's writes, the state takes the new token
-// and the next sync costs nothing there. Anything else keeps the old one,
-// and the next sync looks again. A server without sync-collection gets the
+// at the start are this run's writes, or versions of tasks this run read
+// (some servers report again a task written before the token read), and
+// the state holds each of those as reported or it was closed, the state
+// takes the new token and the next sync costs nothing there. Anything
+// else keeps the old one, and the next sync looks again. A server without sync-collection gets the
 // same by its CTag.
 void SyncRun::Settle(SyncedList &List) {
     if (!FWritten.contains(List.Url))
@@ -966,10 +968,23 @@ bool SyncRun::SettleByToken(SyncedList &List) {
     }
     if (Changes.SyncToken.isEmpty() || !Changes.Removed.isEmpty())
         return true;
+    QHash<QString, QString> Held;
+    for (const SyncedTask &Task : std::as_const(List.Tasks))
+        Held.insert(Task.Href, Task.ETag);
     QHash<QString, QString> Seen;
     for (const DavResource &Changed : Changes.Changed) {
         const auto Mine = FWrittenETags.constFind(Changed.Href);
-        if (Mine == FWrittenETags.cend() || (!Mine->isEmpty() && *Mine != Changed.ETag))
+        if (Mine == FWrittenETags.cend()) {
+            const auto Same = Held.constFind(Changed.Href);
+            const auto Read = FRead.constFind(Changed.Href);
+            const bool Kept = Same != Held.cend() && !Same->isEmpty() && SameCopy(*Same, Changed.ETag);
+            const bool Closed = Same == Held.cend() && Read != FRead.cend() && !Read->Open &&
+                                !Read->ETag.isEmpty() && SameCopy(Read->ETag, Changed.ETag);
+            if (!Kept && !Closed)
+                return true;
+            continue;
+        }
+        if (!Mine->isEmpty() && *Mine != Changed.ETag)
             return true;
         Seen.insert(Changed.Href, Changed.ETag);
     }
