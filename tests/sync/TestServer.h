@@ -52,9 +52,9 @@ public:
     // Xandikos has no authentication at all; the others check passwords.
     static bool ChecksPasswords(Kind Kind) { return Kind != Xandikos; }
     bool ChecksPasswords() const { return ChecksPasswords(FKind); }
-    // Whether it keeps a list's calendar-order: Radicale, sabre/dav and
-    // Cyrus do; Xandikos answers that it set it, and drops it.
-    bool KeepsListOrder() const { return FKind == Radicale || FKind == Sabre || FKind == Cyrus; }
+    // Whether it keeps a list's calendar-order: Radicale, sabre/dav, DAViCal
+    // and Cyrus do; Xandikos answers that it set it, and drops it.
+    bool KeepsListOrder() const { return FKind != Xandikos; }
     // Whether it keeps a property of a client's own on a collection (or
     // else DAV:comment), where a list's exact name goes: sabre/dav keeps
     // only the properties it knows.

@@ -225,10 +225,10 @@ bool tst_SyncServers::Runs(const QString &Server) {
     return ServerNames().contains(Server);
 }
 
-// Cyrus will not delete a list only if unchanged, and sabre/dav gives its
-// lists no ETag: there a deleted list stays, its tasks completed.
+// Cyrus will not delete a list only if unchanged, and sabre/dav and DAViCal
+// give their lists no ETag: there a deleted list stays, its tasks completed.
 bool tst_SyncServers::KeepsDeletedLists(const QString &Server) {
-    return Server == u"cyrus" || Server == u"sabredav";
+    return Server == u"cyrus" || Server == u"sabredav" || Server == u"davical";
 }
 
 void tst_SyncServers::Servers() {
@@ -710,12 +710,14 @@ void tst_SyncServers::deletionKeepsWhatOthersAdd_data() {
         // sabre/dav gives its lists no ETag: request 3 reads o to complete
         // it (4); the list, left on the server, has its CTag read (5), its
         // tasks listed (6) and the new one read (7), open: it comes back
-        // with that one, o completed.
+        // with that one, o completed. DAViCal gives no list ETag either, but
+        // has sync-collection: after o is read (3) and completed (4), the
+        // list's changes since its token (5) show the new one.
         const int Delete = Server == u"xandikos" ? 5 : 3;
         QTest::addRow("%s, before its ETag is read", qPrintable(Server)) << Server << 2 << 2 << true << Both;
-        if (Server == u"sabredav")
+        if (Server == u"sabredav" || Server == u"davical")
             QTest::addRow("%s, before the first write", qPrintable(Server))
-                << Server << 3 << 7 << false << QStringList{"added meanwhile"};
+                << Server << 3 << (Server == u"sabredav" ? 7 : 5) << false << QStringList{"added meanwhile"};
         else
             QTest::addRow("%s, before the DELETE", qPrintable(Server))
                 << Server << Delete << (Server == u"cyrus" ? 4 : Delete) << true << Both;
@@ -1784,10 +1786,19 @@ void tst_SyncServers::todomanAsADevice() {
 void tst_SyncServers::listOrderOnANewDevice() {
     QVERIFY2(Phone({"make-list", "Zebra"}).isEmpty(), "");
     QVERIFY2(Phone({"make-list", "apples"}).isEmpty(), "");
+    // DAViCal escapes a list name's "&" once more as it stores it: every
+    // device, the phone too, reads "ärzte &amp; Termine" from then on, and
+    // the first device takes that name at its next sync, as a rename there.
+    QFETCH(QString, server);
+    const bool EscapesTwice = server == u"davical";
+    const QString Doctors = EscapesTwice ? QStringLiteral("ärzte &amp; Termine") : QStringLiteral("ärzte & Termine");
     Device First;
-    QString Error = FirstSync(First, {List("books to read", {"dune"}), List("Groceries", {"milk"}),
-                                      List("ärzte & Termine", {"dentist"})});
+    First.Window = {List("books to read", {"dune"}), List("Groceries", {"milk"}), List("ärzte & Termine", {"dentist"})};
+    QString Error = Sync(First);
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    if (EscapesTwice)
+        QVERIFY2((Error = Sync(First)).isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Converged(First)).isEmpty(), qPrintable(Error));
     const auto Names = [](const Device &D) {
         QStringList Result;
         for (const LocalList &List : D.Window)
@@ -1795,10 +1806,10 @@ void tst_SyncServers::listOrderOnANewDevice() {
         return Result;
     };
     // The phone's lists come to the first device after its own, by name.
-    const QStringList Order = {"books to read", "Groceries", "ärzte & Termine", "apples", "Zebra"};
+    const QStringList Order = {"books to read", "Groceries", Doctors, "apples", "Zebra"};
     QCOMPARE(Names(First), Order);
 
-    const QStringList ByName = {"apples", "ärzte & Termine", "books to read", "Groceries", "Zebra"};
+    const QStringList ByName = {"apples", Doctors, "books to read", "Groceries", "Zebra"};
     const bool Kept = FServer->KeepsListOrder();
 
     Device Second;
