@@ -460,7 +460,8 @@ void tst_SyncServers::firstSyncRequests_data() {
     // its tasks' ETags are read again without asking for it any more.
     const QList<std::tuple<QString, int, int, int>> Known = {
         {QStringLiteral("radicale"), 3, 1, 0}, {QStringLiteral("xandikos"), 3, 1, 0},
-        {QStringLiteral("cyrus"), 5, 1, 0}, {QStringLiteral("sabredav"), 3, 2, 1}};
+        {QStringLiteral("cyrus"), 5, 1, 0}, {QStringLiteral("sabredav"), 3, 2, 1},
+        {QStringLiteral("davical"), 3, 1, 0}};
     for (const auto &[Server, Discovery, Settle, Refused] : Known)
         if (Runs(Server))
             QTest::newRow(qPrintable(Server)) << Server << Discovery << Settle << Refused;
