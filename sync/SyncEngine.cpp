@@ -877,7 +877,8 @@ bool SyncRun::RemoveList(const SyncedList &List, bool Anew) {
 // for a collection, or drops the conditional DELETE, gets its tasks
 // completed instead, each only if unchanged, and keeps the collection,
 // which the next syncs keep out of the window while it holds nothing open,
-// unless a list made anew (Anew) takes it. True when the collection stays.
+// unless a list made anew (Anew) takes it; so does a calendar that also
+// holds events. True when the collection stays.
 bool SyncRun::DeleteList(const SyncedList &List, bool Anew) {
     const RemoteList *Read = nullptr;
     for (const RemoteList &Remote : std::as_const(FServer))
@@ -893,14 +894,11 @@ bool SyncRun::DeleteList(const SyncedList &List, bool Anew) {
             Conflict(List.Url, ServerName(List)); // changed meanwhile: the next sync brings it back
             return true;
         }
-        // A calendar for events too keeps them: only its tasks go.
+        // A calendar for events too keeps them: only its tasks go, and it
+        // is left there as any list that cannot be deleted.
         if (!Read->OtherKinds.isEmpty() && FClient.HoldsAny(List.Url, Read->OtherKinds)) {
             FKeptForOthers << ServerName(List);
-            for (const SyncedTask &Task : List.Tasks)
-                Complete(Task);
-            return true;
-        }
-        if (!Now.ETag.isEmpty()) {
+        } else if (!Now.ETag.isEmpty()) {
             switch (FClient.DeleteCollection(List.Url, Now.ETag)) {
             case CalDavClient::Deletion::Gone:
                 ++FListsSent;

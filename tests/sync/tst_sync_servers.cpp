@@ -840,9 +840,10 @@ void tst_SyncServers::deletedListKeepsEvents_data() {
 
 // A list deleted here whose calendar holds an event another program put
 // there: the calendar stays with its event, the list's tasks are completed
-// there, the person is told, and the calendar shows as an empty list again,
-// or as the list made anew under its name. Without an event the calendar
-// goes, as any list.
+// there, and the person is told. The calendar then holds the list made
+// anew under its name, if any; else it stays out of the window, also when
+// another event comes, until the phone adds a task to it. Without an event
+// the calendar goes, as any list.
 void tst_SyncServers::deletedListKeepsEvents() {
     QFETCH(bool, withEvent);
     QFETCH(QStringList, madeAnew);
@@ -878,8 +879,20 @@ void tst_SyncServers::deletedListKeepsEvents() {
                                                     QStringLiteral("Both")});
     QVERIFY(Events.waitForFinished(60000) && Events.exitCode() == 0);
     QCOMPARE(QJsonDocument::fromJson(Events.readAllStandardOutput()).array(), QJsonArray({"dentist"}));
+    QStringList Back = madeAnew;
+    if (madeAnew.isEmpty()) {
+        for (const char *Then : {"", "gym"}) {
+            if (*Then)
+                QVERIFY2((Error = Phone({"add-event", "Both", Then})).isEmpty(), qPrintable(Error));
+            QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+            QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"})}));
+            QVERIFY2((Error = Converged(D, {"Both"})).isEmpty(), qPrintable(Error));
+        }
+        QVERIFY2((Error = Phone({"add", "Both", "b3"})).isEmpty(), qPrintable(Error));
+        Back = {"b3"};
+    }
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
-    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"}), List("Both", madeAnew)}));
+    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"}), List("Both", Back)}));
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
 }
 
