@@ -314,6 +314,9 @@ private:
     // person's deletions of this run, by Id: Ctrl+Z reopens those.
     quint64 FLastDeletionId = 0;
     QHash<quint64, Sync::Reopening> FSyncCompleted;
+    // The lists syncs left on the server for the person's deletions, by Id:
+    // Ctrl+Z takes their collections back and reopens their tasks.
+    QHash<quint64, Sync::LeftTasks> FSyncLeft;
     // The deletions Ctrl+Z took back before any sync took them, since the
     // running sync started, by Id, with the name of the list they are in
     // now: that sync may have carried them out all the same.

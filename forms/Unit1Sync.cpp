@@ -211,16 +211,21 @@ void TForm1::ApplyPendingSync() {
     // it completed is reopened by the next sync, the same VTODO; one whose
     // deletion another device's change overrode is the same task as that
     // change, so the merge starts from it.
+    // A list it left on the server takes that collection back.
+    QList<std::pair<Sync::LeftTasks, AnsiString>> leftTakenBack;
     QList<Sync::LocalList> base = outcome.Job.Window;
     for (const Sync::Deletion &taken : std::as_const(outcome.Job.State.Deleted)) {
         const auto list = FTakenBack.constFind(taken.Id);
         if (list == FTakenBack.constEnd())
             continue;
+        const auto left = outcome.Result.ListsLeft.constFind(taken.Id);
         if (const auto done = outcome.Result.Completed.constFind(taken.Id);
             done != outcome.Result.Completed.constEnd() && taken.Task) {
             Sync::Reopening reopening = *done;
             reopening.List = *list;
             reopenedSince.append(reopening);
+        } else if (left != outcome.Result.ListsLeft.constEnd() && !taken.Task) {
+            leftTakenBack.append({*left, *list});
         } else if (outcome.Result.Overridden.contains(taken.Id)) {
             if (!taken.Task) {
                 base.append({taken.List, taken.Tasks});
@@ -261,7 +266,10 @@ void TForm1::ApplyPendingSync() {
         deletion.Place = -1;
     FSyncState.Deleted = deletedSince;
     FSyncState.Reopened = reopenedSince;
+    for (const auto &[left, list] : std::as_const(leftTakenBack))
+        Sync::TakeBack(FSyncState, left, list);
     FSyncCompleted.insert(outcome.Result.Completed);
+    FSyncLeft.insert(outcome.Result.ListsLeft);
     // What another device changed is back in the window: Ctrl+Z would
     // only add a copy of it.
     std::erase_if(FDeletions, [&](const TDeletion &d) {
@@ -352,7 +360,8 @@ quint64 TForm1::RecordDeletion(int ListRow, int TaskRow) {
 }
 
 // Ctrl+Z brought a deletion back: not yet synced, it is forgotten; a task a
-// sync completed for it is reopened by the next sync, the same VTODO.
+// sync completed for it is reopened by the next sync, the same VTODO, and
+// so are the tasks of a list a sync left on the server, in that collection.
 void TForm1::ForgetDeletion(quint64 Id, const AnsiString &List) {
     if (FSyncState.Server.isEmpty())
         return;
@@ -360,14 +369,16 @@ void TForm1::ForgetDeletion(quint64 Id, const AnsiString &List) {
     FSyncState.Deleted.removeIf([Id](const Sync::Deletion &d) { return d.Id == Id; });
     if (FSyncState.Deleted.size() != before) {
         FTakenBack.insert(Id, List);
-    } else {
-        const auto completed = FSyncCompleted.constFind(Id);
-        if (completed == FSyncCompleted.constEnd())
-            return;
+    } else if (const auto completed = FSyncCompleted.constFind(Id); completed != FSyncCompleted.constEnd()) {
         Sync::Reopening reopening = *completed;
         reopening.List = List;
         FSyncState.Reopened.append(reopening);
         FSyncCompleted.erase(completed);
+    } else if (const auto left = FSyncLeft.constFind(Id); left != FSyncLeft.constEnd()) {
+        Sync::TakeBack(FSyncState, *left, List);
+        FSyncLeft.erase(left);
+    } else {
+        return;
     }
     KeepSyncState();
 }

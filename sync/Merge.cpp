@@ -736,6 +736,8 @@ SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
                     gone.Tasks.append({task.Uid, task.Href, task.ETag, task.Text,
                                        task.Summary, task.SortOrder.value_or(0)});
             plan.DeleteLists.append(gone);
+            if (*deletion > 0)
+                plan.ListDeletionOf.insert(gone.Url, *deletion);
         } else {
             ListPlanner{nullptr, nullptr, &Server[s], TrustMissing}.Plan(plan, deletions);
             if (*deletion > 0)

@@ -35,6 +35,8 @@ struct SyncPlan {
     QList<SyncedTask> Complete;
     // Collections to delete (deleted in the window, unchanged on the server).
     QList<SyncedList> DeleteLists;
+    // Of DeleteLists, the person's deletion each one carries out, by address.
+    QHash<QString, quint64> ListDeletionOf;
     // Of Complete's tasks, the person's deletion each one carries out, by href.
     QHash<QString, quint64> DeletionOf;
     // Of the person's task deletions, those whose task another device had

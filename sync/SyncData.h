@@ -115,6 +115,15 @@ struct Reopening {
     friend bool operator==(const Reopening &, const Reopening &) = default;
 };
 
+// A list the person deleted that a sync left on the server (see LeftList),
+// with the tasks it completed there: Ctrl+Z takes the collection back, and
+// the next sync reopens those tasks instead of adding copies beside them.
+struct LeftTasks {
+    QString Url;
+    QList<Reopening> Tasks;
+    friend bool operator==(const LeftTasks &, const LeftTasks &) = default;
+};
+
 // An error that belongs to one list or one task of the server: the person
 // is told of it once, not at each run nor at each start of the program. It
 // is kept while its cause lasts and forgotten once a run sees the cause
@@ -180,5 +189,16 @@ struct SyncState {
     bool WindowSorted = false;
     friend bool operator==(const SyncState &, const SyncState &) = default;
 };
+
+// Ctrl+Z brought back, named List, a list a sync left on the server: its
+// collection is its own again (no longer kept out of the window), and the
+// next sync reopens there the tasks that sync completed.
+inline void TakeBack(SyncState &State, const LeftTasks &Left, const AnsiString &List) {
+    State.LeftBehind.removeIf([&](const LeftList &Kept) { return Kept.Url == Left.Url; });
+    for (Reopening Task : Left.Tasks) {
+        Task.List = List;
+        State.Reopened.append(Task);
+    }
+}
 
 } // namespace Sync

@@ -137,6 +137,8 @@ private:
     bool Complete(const SyncedTask &Task);
     bool RemoveList(const SyncedList &List, bool Anew);
     bool DeleteList(const SyncedList &List, bool Anew);
+    bool IsLeft(const QString &Url) const;
+    LeftTasks LeftWith(const SyncedList &List, quint64 Id) const;
     DavReply ServerCopy(const QString &Href);
     void Settle(SyncedList &List);
     bool SettleByToken(SyncedList &List);
@@ -929,6 +931,24 @@ bool SyncRun::DeleteList(const SyncedList &List, bool Anew) {
     return true;
 }
 
+bool SyncRun::IsLeft(const QString &Url) const {
+    return std::any_of(FLeft.cbegin(), FLeft.cend(), [&](const LeftList &Left) { return Left.Url == Url; });
+}
+
+// A deleted list this run left on the server, with the tasks it completed
+// there, under the name the person's deletion Id gave the list.
+LeftTasks SyncRun::LeftWith(const SyncedList &List, quint64 Id) const {
+    AnsiString Name = List.Name;
+    for (const Deletion &Made : FState.Deleted)
+        if (Made.Id == Id)
+            Name = Made.List;
+    LeftTasks Left{List.Url, {}};
+    for (const SyncedTask &Task : List.Tasks)
+        if (const auto Done = FCompleted.constFind(Task.Href); Done != FCompleted.cend())
+            Left.Tasks << Reopening{Task.Href, *Done, Name, Task.Text};
+    return Left;
+}
+
 // After writing into a collection: when the changes since the token read
 // at the start are this run's writes, or versions of tasks this run read
 // (some servers report again a task written before the token read), and
@@ -1239,8 +1259,12 @@ Result SyncRun::Run(const QList<LocalList> &Window) {
     // (changed meanwhile), the task shows at the next sync.
     for (const QString &Href : std::as_const(FCompleteAgain))
         Complete(AsRead(FRead.value(Href)));
-    for (const SyncedList &List : std::as_const(ToDelete))
+    for (const SyncedList &List : std::as_const(ToDelete)) {
         RemoveList(List, false);
+        const auto Made = Plan.ListDeletionOf.constFind(List.Url);
+        if (Made != Plan.ListDeletionOf.cend() && IsLeft(List.Url))
+            Out.ListsLeft.insert(*Made, LeftWith(List, *Made));
+    }
     for (auto It = Plan.DeletionOf.cbegin(); It != Plan.DeletionOf.cend(); ++It)
         for (const Deletion &Made : FState.Deleted)
             if (Made.Id == It.value() && Made.Task && FCompleted.contains(It.key()))

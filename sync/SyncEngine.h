@@ -70,6 +70,9 @@ struct Result {
     // Also those whose task another device had completed first: Ctrl+Z
     // reopens that one rather than adding a copy.
     QHash<quint64, Reopening> Completed;
+    // The person's deletions of lists this sync left on the server, their
+    // tasks completed, by the deletion's Id: what Ctrl+Z takes back.
+    QHash<quint64, LeftTasks> ListsLeft;
     // The person's deletions this sync did not carry out because another
     // device changed what they deleted: it is in Window again, so Ctrl+Z
     // has nothing to bring back for them.

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <mutex>
+#include <utility>
 
 // The window's side of the sync: the menu item, nothing at all without an
 // account, and a sync's result taken into the panes. The engine is stood in
@@ -35,6 +36,8 @@ private slots:
     void deletionsAndUndoWhileASyncRuns();
     void stateWrittenOnlyAfterTheStoreWasSaved();
     void deletionsAreKeptUntilASyncTookThem();
+    void undoTakesBackAListLeftOnTheServer_data();
+    void undoTakesBackAListLeftOnTheServer();
     void aDeletionNamesWhatItTakes_data();
     void aDeletionNamesWhatItTakes();
     void aSyncThatChangesNothingLeavesTheStoreAlone();
@@ -56,6 +59,10 @@ struct StandIn {
     QList<quint64> Overridden; // deletions another device's change overrode
     QStringList Notices; // what each run tells
     QList<Sync::Trouble> Troubles; // what each run's state keeps as told
+    // Lists the next run leaves on the server for the person's deletions,
+    // and the state's records of them; taken by that run.
+    QHash<quint64, Sync::LeftTasks> ListsLeft;
+    QList<Sync::LeftList> LeftBehind;
     std::atomic<bool> Held = false;
     // Each run leaves the window's lists as the last synced copy, list n at
     // "/<name>/" and its task i with the UID "<name>#i".
@@ -93,6 +100,9 @@ struct StandIn {
             }
             if (!Troubles.isEmpty())
                 result.State.Troubles = Troubles;
+            result.ListsLeft = std::exchange(ListsLeft, {});
+            if (!LeftBehind.isEmpty())
+                result.State.LeftBehind = std::exchange(LeftBehind, {});
         }
         if (result.Ok)
             result.State.LastSync = QDateTime::currentDateTimeUtc();
@@ -619,6 +629,48 @@ void TestSyncWindow::aDeletionNamesWhatItTakes() {
         SyncHolding(f, deleteAndLook);
     else
         deleteAndLook();
+}
+
+void TestSyncWindow::undoTakesBackAListLeftOnTheServer_data() {
+    QTest::addColumn<bool>("whileRunning"); // Ctrl+Z while the sync that leaves it runs
+    QTest::newRow("undone after the sync") << false;
+    QTest::newRow("undone while the sync runs") << true;
+}
+
+// A list deletion that a sync carried out by leaving the list on the
+// server, its tasks completed: Ctrl+Z takes that collection back (no longer
+// kept out of the window) and has the next sync reopen those tasks there.
+// Another list left there stays so.
+void TestSyncWindow::undoTakesBackAListLeftOnTheServer() {
+    QFETCH(bool, whileRunning);
+    AccountSetUp account;
+    FormFixture f(account.home.path());
+    SyncedAB(f);
+    f.form->ListView1->setFocus();
+    f.form->ListView1->selectRow(1);
+    QTest::keyClick(f.form->ListView1, Qt::Key_Delete);
+    QCOMPARE(f.form->SyncState().Deleted.size(), 1);
+    const quint64 id = f.form->SyncState().Deleted[0].Id;
+    const Sync::Reopening b1{QStringLiteral("/b/b1.ics"), QStringLiteral("b1-uid"), "B", "b1"};
+    const Sync::LeftList other{QStringLiteral("/c/"), QStringLiteral("C"), QStringLiteral("c-token"), {}};
+    {
+        std::lock_guard guard(Stand->Lock);
+        Stand->ListsLeft.insert(id, {QStringLiteral("/b/"), {b1}});
+        Stand->LeftBehind = {{QStringLiteral("/b/"), QStringLiteral("B"), QStringLiteral("b-token"), {}}, other};
+    }
+    SyncHolding(f, [&] {
+        if (whileRunning)
+            f.ctrl(Qt::Key_Z);
+    });
+    if (!whileRunning) {
+        QCOMPARE(f.form->SyncState().LeftBehind.size(), 2);
+        QCOMPARE(f.model(), QStringLiteral("A: a1, a2"));
+        f.ctrl(Qt::Key_Z);
+    }
+    QCOMPARE(f.model(), QStringLiteral("A: a1, a2 | B: b1"));
+    QVERIFY(f.form->SyncState().Deleted.isEmpty());
+    QCOMPARE(f.form->SyncState().LeftBehind, QList<Sync::LeftList>{other});
+    QCOMPARE(f.form->SyncState().Reopened, QList<Sync::Reopening>{b1});
 }
 
 void TestSyncWindow::stateWrittenOnlyAfterTheStoreWasSaved() {

@@ -113,6 +113,16 @@ QString SameTasks(const QList<LocalList> &Window, const QList<LocalList> &Wanted
     return {};
 }
 
+// A helper process, ended with the case that started it.
+struct HelperProcess : QProcess {
+    ~HelperProcess() override {
+        if (state() != NotRunning) {
+            kill();
+            waitForFinished(5000);
+        }
+    }
+};
+
 } // namespace
 
 class tst_SyncServers : public QObject {
@@ -152,6 +162,8 @@ private slots:
     void deletedListLeftOnTheServer();
     void undoAfterSyncReopens_data();
     void undoAfterSyncReopens();
+    void undoListLeftOnTheServer_data();
+    void undoListLeftOnTheServer();
     void serverRestored_data() { Servers(); }
     void serverRestored();
     void serverRestoredWithNewerCache_data();
@@ -209,6 +221,7 @@ private:
     QString PutRaw(const QString &Href, const QByteArray &ICalendar);
     QString RestoreItemsAndSync(Device &D, const QList<LocalList> &Wanted);
     QString WithoutListETags(QProcess &Proxy, const QStringList &Command = {});
+    QString LeavingDeletedLists(const QString &Server, QProcess &Proxy);
 
     std::unique_ptr<TestServer> FServer;
     Account FAccount;
@@ -396,6 +409,12 @@ QString tst_SyncServers::WithoutListETags(QProcess &Proxy, const QStringList &Co
         return QStringLiteral("etagless.py gave no port");
     FAccount.Server.setPort(Port);
     return {};
+}
+
+// The server as one that leaves a deleted list there, its tasks completed:
+// Cyrus is one, the others become one behind etagless.py.
+QString tst_SyncServers::LeavingDeletedLists(const QString &Server, QProcess &Proxy) {
+    return Server == u"cyrus" ? QString() : WithoutListETags(Proxy);
 }
 
 QString tst_SyncServers::FirstSync(Device &D, const QList<LocalList> &Window) {
@@ -936,16 +955,9 @@ void tst_SyncServers::deletedListLeftOnTheServer() {
     QFETCH(int, madeAgain);
     QFETCH(QByteArray, back);
     QFETCH(QStringList, open);
-    QProcess Proxy;
-    const auto Stop = qScopeGuard([&] {
-        if (Proxy.state() != QProcess::NotRunning) {
-            Proxy.kill();
-            Proxy.waitForFinished(5000);
-        }
-    });
-    QString Error;
-    if (server != u"cyrus")
-        QVERIFY2((Error = WithoutListETags(Proxy)).isEmpty(), qPrintable(Error));
+    HelperProcess Proxy;
+    QString Error = LeavingDeletedLists(server, Proxy);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
 
     Device D;
     QVERIFY2((Error = FirstSync(D, {List("Home", {"a"}), List("Old", {"o", "p"})})).isEmpty(), qPrintable(Error));
@@ -1044,6 +1056,74 @@ void tst_SyncServers::undoAfterSyncReopens() {
         QCOMPARE(Was.Priority, 2);
         QCOMPARE(Was.Categories, QStringList({"errands", "weekend"}));
     }
+}
+
+void tst_SyncServers::undoListLeftOnTheServer_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("syncsBetween"); // syncs between the deletion's and Ctrl+Z
+    for (const QString &Server : ServerNames()) {
+        QTest::addRow("%s, right after the sync", qPrintable(Server)) << Server << 0;
+        QTest::addRow("%s, syncs later", qPrintable(Server)) << Server << 2;
+    }
+}
+
+// Ctrl+Z on a list deletion that a sync carried out by leaving the list on
+// the server, its tasks completed (no ETag for lists, played by
+// etagless.py; Cyrus, which drops the conditional DELETE): the list takes
+// its collection back and the same tasks open again, with what the phone
+// gave them; nothing doubled.
+void tst_SyncServers::undoListLeftOnTheServer() {
+    QFETCH(QString, server);
+    QFETCH(int, syncsBetween);
+    HelperProcess Proxy;
+    QString Error = LeavingDeletedLists(server, Proxy);
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+
+    Device D;
+    QVERIFY2((Error = FirstSync(D, {List("Home", {"a"}), List("Old", {"o"})})).isEmpty(), qPrintable(Error));
+    Error = Phone({"add", "Old", "p", "999999", "DUE;VALUE=DATE:20270401", "DESCRIPTION:bring the receipt",
+                   "PRIORITY:2", "CATEGORIES:errands,weekend"});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    const QList<LocalList> Whole{List("Home", {"a"}), List("Old", {"o", "p"})};
+    QCOMPARE(D.Window, Whole);
+    QList<PhoneList> Before;
+    QVERIFY2((Error = PhoneLists(Before)).isEmpty(), qPrintable(Error));
+
+    DeleteList(D, 1);
+    const Result Out = Run(D);
+    QVERIFY2(Out.Ok, qPrintable(Out.Error));
+    QVERIFY(Out.ListsLeft.contains(1));
+    D.Window = Out.Window;
+    D.State = Out.State;
+    for (int Run = 0; Run < syncsBetween; ++Run)
+        QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(D.Window, QList<LocalList>{List("Home", {"a"})});
+    D.Window << List("Old", {"o", "p"}); // Ctrl+Z, as the window does it
+    TakeBack(D.State, Out.ListsLeft.value(1), "Old");
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(D.Window, Whole);
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+
+    QList<PhoneList> Server;
+    QVERIFY2((Error = PhoneLists(Server)).isEmpty(), qPrintable(Error));
+    QCOMPARE(Server.size(), 2);
+    const auto OldOf = [](const QList<PhoneList> &Lists) {
+        return *std::find_if(Lists.begin(), Lists.end(), [](const PhoneList &L) { return L.Name == u"Old"; });
+    };
+    const PhoneList Was = OldOf(Before), Now = OldOf(Server);
+    QCOMPARE(Now.Tasks.size(), Was.Tasks.size());
+    for (qsizetype I = 0; I < Was.Tasks.size(); ++I) {
+        const PhoneTask &Then = Was.Tasks[I], &Again = Now.Tasks[I];
+        QCOMPARE(Again.Summary, Then.Summary);
+        QCOMPARE(Again.Uid, Then.Uid);
+        QVERIFY(!Again.CompletedStamp && Again.Percent == 0 && Again.Status == u"NEEDS-ACTION");
+        QCOMPARE(Again.Due, Then.Due);
+        QCOMPARE(Again.Description, Then.Description);
+        QCOMPARE(Again.Priority, Then.Priority);
+        QCOMPARE(Again.Categories, Then.Categories);
+    }
+    QCOMPARE(Was.Tasks[1].Description, QStringLiteral("bring the receipt"));
 }
 
 // The server restored from a backup older than the last sync: the sync
