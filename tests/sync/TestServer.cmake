@@ -16,12 +16,15 @@ get_filename_component(PLENWICK_POSTGRES_BIN "${PLENWICK_POSTGRES}" DIRECTORY)
 # database. Started by name where installed.
 find_program(PLENWICK_CYRUS_MASTER master PATHS /usr/lib/cyrus/bin NO_DEFAULT_PATH)
 find_program(PLENWICK_SASLPASSWD2 saslpasswd2 PATHS /usr/sbin NO_DEFAULT_PATH)
+# SOGo's daemon, its data on a PostgreSQL cluster of its own. Started by
+# name where installed.
+find_program(PLENWICK_SOGOD sogod PATHS /usr/sbin NO_DEFAULT_PATH)
 
 # Builds TestServer into Target.
 function(plenwick_use_test_server Target)
     target_sources(${Target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/TestServer.h
         ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/TestServer.cpp ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PhpServers.cpp
-        ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/CyrusServer.cpp)
+        ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/CyrusServer.cpp ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/SogoServer.cpp)
     target_include_directories(${Target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
     target_link_libraries(${Target} PRIVATE Qt6::Network)
     target_compile_definitions(${Target} PRIVATE
@@ -33,5 +36,6 @@ function(plenwick_use_test_server Target)
         DAVICAL_HTDOCS="${PLENWICK_DAVICAL_HTDOCS}"
         POSTGRES_BIN="${PLENWICK_POSTGRES_BIN}"
         CYRUS_MASTER_PROGRAM="${PLENWICK_CYRUS_MASTER}"
-        SASLPASSWD2_PROGRAM="${PLENWICK_SASLPASSWD2}")
+        SASLPASSWD2_PROGRAM="${PLENWICK_SASLPASSWD2}"
+        SOGOD_PROGRAM="${PLENWICK_SOGOD}")
 endfunction()

@@ -50,6 +50,8 @@ TestServer::Kind TestServer::KindOf(const QString &Name) {
         return Davical;
     if (Name == u"cyrus")
         return Cyrus;
+    if (Name == u"sogo")
+        return Sogo;
     return Radicale;
 }
 
@@ -58,8 +60,11 @@ QString TestServer::Storage() const {
 }
 
 QUrl TestServer::Url() const {
-    // DAViCal answers under its script's name, as where it is installed.
-    const QString Path = FKind == Davical ? QStringLiteral("caldav.php/") : QString();
+    // DAViCal answers under its script's name, as where it is installed;
+    // SOGo under its own folder for DAV.
+    const QString Path = FKind == Davical ? QStringLiteral("caldav.php/")
+                         : FKind == Sogo  ? QStringLiteral("SOGo/dav/")
+                                          : QString();
     return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(FPort).arg(Path));
 }
 
@@ -85,6 +90,7 @@ QString TestServer::Start() {
     case Sabre: Error = StartSabre(); break;
     case Davical: Error = StartDavical(); break;
     case Cyrus: Error = StartCyrus(); break;
+    case Sogo: Error = StartSogo(); break;
     }
     if (!Error.isEmpty())
         return Error;
@@ -93,7 +99,7 @@ QString TestServer::Start() {
     FGroup = FProcess->processId();
     if (Error = WaitForPort(); !Error.isEmpty())
         return Error;
-    return FKind == Cyrus ? LogInToCyrus() : QString();
+    return FKind == Cyrus ? LogInToCyrus() : FKind == Sogo ? WaitForSogo() : QString();
 }
 
 QString TestServer::StartRadicale() {
@@ -158,7 +164,9 @@ QString TestServer::WaitForPort() {
             return {};
         QThread::msleep(100);
     }
-    return QStringLiteral("the server did not open port %1").arg(FPort);
+    QFile Log(FDir.filePath(QStringLiteral("server.log")));
+    Log.open(QIODevice::ReadOnly);
+    return QStringLiteral("the server did not open port %1: %2").arg(FPort).arg(QString::fromUtf8(Log.readAll().right(2000)));
 }
 
 namespace {

@@ -13,14 +13,14 @@
 // stopped.
 class TestServer {
 public:
-    enum Kind { Radicale, Xandikos, Sabre, Davical, Cyrus };
+    enum Kind { Radicale, Xandikos, Sabre, Davical, Cyrus, Sogo };
 
     explicit TestServer(Kind Kind);
     ~TestServer();
 
     // Each kind's name, in the order the tables of tests and the benchmark
-    // go through them, and the kind of a name. sabre/dav, DAViCal and Cyrus
-    // are started by name only.
+    // go through them, and the kind of a name. sabre/dav, DAViCal, Cyrus and
+    // SOGo are started by name only.
     static QStringList Names();
     static Kind KindOf(const QString &Name);
 
@@ -59,6 +59,11 @@ public:
     // else DAV:comment), where a list's exact name goes: sabre/dav keeps
     // only the properties it knows.
     bool KeepsExactListNames() const { return FKind != Sabre; }
+    // The lists a fresh account holds before any client made one, by name:
+    // SOGo gives each account a "Personal Calendar" that it never deletes.
+    QStringList OwnLists() const {
+        return FKind == Sogo ? QStringList{QStringLiteral("Personal Calendar")} : QStringList();
+    }
     QString User() const { return QStringLiteral("user"); }
     QString Password() const { return QStringLiteral("pass word:1"); }
 
@@ -73,6 +78,7 @@ private:
     QString StartSabre();
     QString StartDavical();
     QString StartCyrus();
+    QString StartSogo();
     // Cyrus makes a user's mailbox and calendar home at their first IMAP
     // login; its own folders are under the storage folder.
     QString LogInToCyrus();
@@ -85,6 +91,10 @@ private:
     QString BackupDavical();
     QString RestoreDavical();
     void DropDavical();
+    // SOGo keeps everything in a PostgreSQL cluster of its own in the
+    // storage folder, on the port in FImapPort: one of its tables.
+    QString SogoTable(const char *Table) const;
+    QString WaitForSogo();
 
     Kind FKind;
     QTemporaryDir FDir;

@@ -29,6 +29,7 @@ import uuid
 
 import caldav
 import requests
+import urllib3
 from caldav.elements import dav
 
 SORT = "X-APPLE-SORT-ORDER"
@@ -104,7 +105,12 @@ def connect(url, user, password):
     answers a request without one as for an anonymous visitor (Cyrus) gets
     it with the first request instead, as Basic authentication."""
     client = caldav.DAVClient(url, username=user, password=password)
-    asked = requests.request(
+    # A server that is short of workers for a moment (SOGo) drops a
+    # connection before it reads the request: that request is sent again.
+    again = requests.adapters.HTTPAdapter(max_retries=urllib3.util.Retry(
+        total=3, connect=3, read=3, status=0, other=3, allowed_methods=None, backoff_factor=0.2))
+    client.session.mount("http://", again)
+    asked = client.session.request(
         "PROPFIND", url, headers={"Depth": "0", "Content-Type": "application/xml"}, timeout=60,
         data='<propfind xmlns="DAV:"><prop><current-user-principal/></prop></propfind>')
     if asked.status_code == 207 and "unauthenticated" in asked.text:

@@ -98,20 +98,6 @@ QStringList Sorted(QStringList List) {
     return List;
 }
 
-// The same lists with the same tasks, in any order; else what differs.
-QString SameTasks(const QList<LocalList> &Window, const QList<LocalList> &Wanted) {
-    if (Window.size() != Wanted.size())
-        return QStringLiteral("%1 lists, not %2").arg(Window.size()).arg(Wanted.size());
-    for (const LocalList &Kept : Wanted) {
-        const LocalList *Here = Find(Window, QString::fromUtf8(Kept.Name));
-        if (!Here)
-            return QStringLiteral("no list %1").arg(QString::fromUtf8(Kept.Name));
-        if (Sorted(Texts(*Here)) != Sorted(Texts(Kept)))
-            return QStringLiteral("list %1: [%2], not [%3]")
-                .arg(QString::fromUtf8(Kept.Name), Sorted(Texts(*Here)).join(u", "), Sorted(Texts(Kept)).join(u", "));
-    }
-    return {};
-}
 
 // A helper process, ended with the case that started it.
 struct HelperProcess : QProcess {
@@ -222,6 +208,8 @@ private:
     QString RestoreItemsAndSync(Device &D, const QList<LocalList> &Wanted);
     QString WithoutListETags(QProcess &Proxy, const QStringList &Command = {});
     QString LeavingDeletedLists(const QString &Server, QProcess &Proxy);
+    QList<LocalList> Mine(const QList<LocalList> &Window) const;
+    QString SameTasks(const QList<LocalList> &Shown, const QList<LocalList> &Expected) const;
 
     std::unique_ptr<TestServer> FServer;
     Account FAccount;
@@ -274,6 +262,33 @@ Result tst_SyncServers::Run(const Device &From, const std::function<void(int)> &
     return Out;
 }
 
+// The window's lists but those a fresh account has of its own while they
+// are still empty: the exact checks are about the lists the cases make.
+QList<LocalList> tst_SyncServers::Mine(const QList<LocalList> &Window) const {
+    const QStringList Own = FServer ? FServer->OwnLists() : QStringList();
+    QList<LocalList> Result;
+    for (const LocalList &List : Window)
+        if (!List.Tasks.isEmpty() || !Own.contains(QString::fromUtf8(List.Name)))
+            Result << List;
+    return Result;
+}
+
+// The same lists with the same tasks, in any order; else what differs.
+QString tst_SyncServers::SameTasks(const QList<LocalList> &Shown, const QList<LocalList> &Expected) const {
+    const QList<LocalList> Window = Mine(Shown), Wanted = Mine(Expected);
+    if (Window.size() != Wanted.size())
+        return QStringLiteral("%1 lists, not %2").arg(Window.size()).arg(Wanted.size());
+    for (const LocalList &Kept : Wanted) {
+        const LocalList *Here = Find(Window, QString::fromUtf8(Kept.Name));
+        if (!Here)
+            return QStringLiteral("no list %1").arg(QString::fromUtf8(Kept.Name));
+        if (Sorted(Texts(*Here)) != Sorted(Texts(Kept)))
+            return QStringLiteral("list %1: [%2], not [%3]")
+                .arg(QString::fromUtf8(Kept.Name), Sorted(Texts(*Here)).join(u", "), Sorted(Texts(Kept)).join(u", "));
+    }
+    return {};
+}
+
 // One sync that ended well; the device takes its outcome.
 QString tst_SyncServers::Sync(Device &D) {
     const Result Out = Run(D);
@@ -319,6 +334,9 @@ QString tst_SyncServers::PhoneLists(QList<PhoneList> &Lists) {
         std::stable_sort(List.Tasks.begin(), List.Tasks.end(), [](const PhoneTask &A, const PhoneTask &B) {
             return A.Sort.has_value() != B.Sort.has_value() ? A.Sort.has_value() : A.Sort < B.Sort;
         });
+        // A fresh account's own list, still empty, is not one the case made.
+        if (List.Tasks.isEmpty() && FServer && FServer->OwnLists().contains(List.Name))
+            continue;
         Lists << List;
     }
     return {};
@@ -340,8 +358,9 @@ QString tst_SyncServers::Converged(Device &D, const QStringList &LeftThere) {
             return QStringLiteral("list %1 is not left on the server with nothing open").arg(Name);
         Server.erase(Left);
     }
-    if (Server.size() != D.Window.size())
-        return QStringLiteral("%1 lists in the window, %2 on the server").arg(D.Window.size()).arg(Server.size());
+    const qsizetype Shown = Mine(D.Window).size();
+    if (Server.size() != Shown)
+        return QStringLiteral("%1 lists in the window, %2 on the server").arg(Shown).arg(Server.size());
     for (const PhoneList &Remote : Server) {
         const LocalList *Local = Find(D.Window, Remote.Name);
         if (!Local)
@@ -432,7 +451,7 @@ QString tst_SyncServers::SecondComputer(Device &A, Device &B, const QList<LocalL
     B = Device{};
     if (QString Error = Sync(B); !Error.isEmpty())
         return Error;
-    if (B.Window != (Expected ? *Expected : A.Window))
+    if (Mine(B.Window) != (Expected ? *Expected : Mine(A.Window)))
         return QStringLiteral("the second computer's lists are not the first's");
     for (Device *D : {&A, &B}) {
         const Result Again = Run(*D);
@@ -457,15 +476,16 @@ void tst_SyncServers::firstSync() {
         QVERIFY2(Phone({"make-calendar", "Events"}).isEmpty(), "");
     const Probe Found = TestAccount(FAccount);
     QVERIFY2(Found.Ok, qPrintable(Found.Error));
-    QCOMPARE(Found.TaskLists, 1);
+    const int Own = int(FServer->OwnLists().size());
+    QCOMPARE(Found.TaskLists, 1 + Own);
 
     Device D;
     QString Error = FirstSync(D, {List("Home", {"buy milk", "call bob", "fix bike"}), List("Work", {"report"})});
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
     const QList<LocalList> Expected = {List("Home", {"buy milk", "call bob", "fix bike"}), List("Work", {"report"}),
                                        List("Phone", {"p1", "p2"})};
-    QCOMPARE(D.Window, Expected);
-    QCOMPARE(TestAccount(FAccount).TaskLists, 3);
+    QCOMPARE(Mine(D.Window), Expected);
+    QCOMPARE(TestAccount(FAccount).TaskLists, 3 + Own);
 }
 
 void tst_SyncServers::firstSyncRequests_data() {
@@ -521,7 +541,7 @@ void tst_SyncServers::bothAdd() {
 
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
-    QCOMPARE(D.Window.size(), 4);
+    QCOMPARE(Mine(D.Window).size(), 4);
     QCOMPARE(Sorted(Texts(*Find(D.Window, "Home"))), QStringList({"a", "b", "phone new", "window new"}));
     QCOMPARE(Texts(*Find(D.Window, "Mine")), QStringList({"m1"}));
     QCOMPARE(Texts(*Find(D.Window, "Theirs")), QStringList({"t1"}));
@@ -540,7 +560,7 @@ void tst_SyncServers::renameAndEditOnBoth() {
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
     // Changed on both sides: both texts, the window's in place.
-    QCOMPARE(D.Window, QList<LocalList>({List("House", {"a window", "a phone", "b"}), List("Office", {"c"})}));
+    QCOMPARE(Mine(D.Window), QList<LocalList>({List("House", {"a window", "a phone", "b"}), List("Office", {"c"})}));
 }
 
 void tst_SyncServers::deleteAgainstEdit() {
@@ -567,7 +587,7 @@ void tst_SyncServers::completeOnPhone() {
 
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
-    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"b"})}));
+    QCOMPARE(Mine(D.Window), QList<LocalList>({List("Home", {"b"})}));
     QList<PhoneList> Server;
     QVERIFY2((Error = PhoneLists(Server)).isEmpty(), qPrintable(Error));
     QCOMPARE(Server.size(), 1);
@@ -588,12 +608,12 @@ void tst_SyncServers::reorder() {
     QVERIFY2(Phone({"reorder", "Home", "d", "-1000"}).isEmpty(), "");
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
-    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"d", "a", "b", "c"})}));
+    QCOMPARE(Mine(D.Window), QList<LocalList>({List("Home", {"d", "a", "b", "c"})}));
 
     D.Window[0].Tasks = {"c", "d", "a", "b"};
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
-    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"c", "d", "a", "b"})}));
+    QCOMPARE(Mine(D.Window), QList<LocalList>({List("Home", {"c", "d", "a", "b"})}));
 }
 
 void tst_SyncServers::listDeleted_data() {
@@ -636,11 +656,11 @@ void tst_SyncServers::listDeleted() {
     const QStringList LeftThere = Kept && !MadeAnew ? QStringList{"Work"} : QStringList();
     QVERIFY2((Error = Converged(D, LeftThere)).isEmpty(), qPrintable(Error));
     if (changedThere) // comes back with the new task
-        QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"}), List("Work", {"c", "c2"})}));
+        QCOMPARE(Mine(D.Window), QList<LocalList>({List("Home", {"a"}), List("Work", {"c", "c2"})}));
     else if (!addedHere.isEmpty())
-        QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"}), List(qPrintable(addedHere), addedTasks)}));
+        QCOMPARE(Mine(D.Window), QList<LocalList>({List("Home", {"a"}), List(qPrintable(addedHere), addedTasks)}));
     else
-        QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"})}));
+        QCOMPARE(Mine(D.Window), QList<LocalList>({List("Home", {"a"})}));
     if (!MadeAnew)
         return;
     // The one list of that name holds the new tasks open, and the old one
@@ -710,7 +730,7 @@ void tst_SyncServers::renamedThereDeletedHere() {
     DeleteList(D, 1);
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
-    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"}), List("Office", {"c"})}));
+    QCOMPARE(Mine(D.Window), QList<LocalList>({List("Home", {"a"}), List("Office", {"c"})}));
 }
 
 void tst_SyncServers::deletionKeepsWhatOthersAdd_data() {
@@ -726,14 +746,17 @@ void tst_SyncServers::deletionKeepsWhatOthersAdd_data() {
         // drops a conditional DELETE of a collection unanswered: request 4
         // reads the list's ETag again, finds it changed and deletes nothing.
         // Xandikos's calendars take events and journals too: requests 3 and
-        // 4 look for them (none), and 5 is the DELETE.
+        // 4 look for them (none), and 5 is the DELETE. SOGo's take events:
+        // request 3 looks for them, and 4 is the DELETE.
         // sabre/dav gives its lists no ETag: request 3 reads o to complete
         // it (4); the list, left on the server, has its CTag read (5), its
         // tasks listed (6) and the new one read (7), open: it comes back
         // with that one, o completed. DAViCal gives no list ETag either, but
         // has sync-collection: after o is read (3) and completed (4), the
         // list's changes since its token (5) show the new one.
-        const int Delete = Server == u"xandikos" ? 5 : 3;
+        // SOGo's calendars take events: request 3 looks for them, and 4 is
+        // the DELETE.
+        const int Delete = Server == u"xandikos" ? 5 : Server == u"sogo" ? 4 : 3;
         QTest::addRow("%s, before its ETag is read", qPrintable(Server)) << Server << 2 << 2 << true << Both;
         if (Server == u"sabredav" || Server == u"davical")
             QTest::addRow("%s, before the first write", qPrintable(Server))
@@ -838,9 +861,10 @@ void tst_SyncServers::deletionWithoutListETags() {
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
     // The list is back whole (it changed before the sync could tell), or
     // with the new tasks only.
-    QCOMPARE(D.Window.size(), 2);
-    QCOMPARE(D.Window[0], List("Home", {"a"}));
-    QVERIFY(Texts(D.Window[1]).contains("added meanwhile"));
+    const QList<LocalList> Shown = Mine(D.Window);
+    QCOMPARE(Shown.size(), 2);
+    QCOMPARE(Shown[0], List("Home", {"a"}));
+    QVERIFY(Texts(Shown[1]).contains("added meanwhile"));
 }
 
 void tst_SyncServers::deletedListKeepsEvents_data() {
@@ -911,7 +935,7 @@ void tst_SyncServers::deletedListKeepsEvents() {
         Back = {"b3"};
     }
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
-    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"}), List("Both", Back)}));
+    QCOMPARE(Mine(D.Window), QList<LocalList>({List("Home", {"a"}), List("Both", Back)}));
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
 }
 
@@ -1021,7 +1045,7 @@ void tst_SyncServers::undoAfterSyncReopens() {
                        "PRIORITY:2", "CATEGORIES:errands,weekend"});
         QVERIFY2(Error.isEmpty(), qPrintable(Error));
         QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
-        QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a", "b"})}));
+        QCOMPARE(Mine(D.Window), QList<LocalList>({List("Home", {"a", "b"})}));
     }
     QList<PhoneList> Before;
     QVERIFY2((Error = PhoneLists(Before)).isEmpty(), qPrintable(Error));
@@ -1035,7 +1059,7 @@ void tst_SyncServers::undoAfterSyncReopens() {
     D.State.Reopened << Out.Completed.value(1);
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
-    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a", "b"})}));
+    QCOMPARE(Mine(D.Window), QList<LocalList>({List("Home", {"a", "b"})}));
     QList<PhoneList> Server;
     QVERIFY2((Error = PhoneLists(Server)).isEmpty(), qPrintable(Error));
     QCOMPARE(Server.size(), 1);
@@ -1246,14 +1270,14 @@ void tst_SyncServers::deletedElsewhereTwice() {
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
     QVERIFY2(Phone({"add", "Home", "x"}).isEmpty(), "");
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
-    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a", "x"})}));
+    QCOMPARE(Mine(D.Window), QList<LocalList>({List("Home", {"a", "x"})}));
     QVERIFY2(Phone({"delete", "Home", "x"}).isEmpty(), "");
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
-    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a", "x"})}));
+    QCOMPARE(Mine(D.Window), QList<LocalList>({List("Home", {"a", "x"})}));
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
     QVERIFY2(Phone({"delete", "Home", "x"}).isEmpty(), "");
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
-    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a"})}));
+    QCOMPARE(Mine(D.Window), QList<LocalList>({List("Home", {"a"})}));
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
 }
 
@@ -1266,7 +1290,7 @@ void tst_SyncServers::serverEmptied() {
 
     // Everything missing there: uploaded again, nothing deleted here.
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
-    QCOMPARE(D.Window, Lists);
+    QCOMPARE(Mine(D.Window), Lists);
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
 
     // Only the tasks gone, the lists still there: the same.
@@ -1274,7 +1298,7 @@ void tst_SyncServers::serverEmptied() {
         QVERIFY2(Phone({"delete", "Home", Task}).isEmpty(), "");
     QVERIFY2(Phone({"delete", "Work", "c"}).isEmpty(), "");
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
-    QCOMPARE(D.Window, Lists);
+    QCOMPARE(Mine(D.Window), Lists);
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
 }
 
@@ -1292,7 +1316,7 @@ void tst_SyncServers::anotherServer() {
     FAccount.Server = Other.Url();
 
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
-    QCOMPARE(D.Window, Lists);
+    QCOMPARE(Mine(D.Window), Lists);
     QCOMPARE(D.State.Server, Other.Url());
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
 }
@@ -1328,7 +1352,7 @@ void tst_SyncServers::changedWhileWriting() {
     D.State = Out.State;
     QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
     QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
-    QCOMPARE(D.Window, QList<LocalList>({List("Home", {"a window", "a phone", "b"})}));
+    QCOMPARE(Mine(D.Window), QList<LocalList>({List("Home", {"a window", "a phone", "b"})}));
 }
 
 void tst_SyncServers::wrongPassword_data() {
@@ -1392,7 +1416,7 @@ void tst_SyncServers::readOnlyList() {
     D.Window = {List("Mine", {"a"})};
     Result Out = Run(D);
     QVERIFY2(Out.Ok, qPrintable(Out.Error));
-    QCOMPARE(Out.Window, (QList<LocalList>{List("Mine", {"a"}), List("Shared", {"read me"})}));
+    QCOMPARE(Mine(Out.Window), (QList<LocalList>{List("Mine", {"a"}), List("Shared", {"read me"})}));
     QCOMPARE(Out.Notices, QStringList{QStringLiteral("The server does not let this account change the list "
                                                      "\"Shared\": Plenwick takes its changes from the server "
                                                      "and writes nothing there.")});
@@ -1544,7 +1568,7 @@ void tst_SyncServers::textsByteForByte() {
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
     QList<AnsiString> Expected = Odd;
     Expected[0] = "changed on the phone";
-    QCOMPARE(B.Window, (QList<LocalList>{LocalList{"Texts", Expected}}));
+    QCOMPARE(Mine(B.Window), (QList<LocalList>{LocalList{"Texts", Expected}}));
 }
 
 void tst_SyncServers::listNamesByteForByte_data() {
@@ -1592,7 +1616,7 @@ void tst_SyncServers::listNamesByteForByte() {
     A.Window[0].Name = name + "  ";
     QVERIFY2((Error = Sync(A)).isEmpty(), qPrintable(Error));
     QVERIFY2((Error = Sync(B)).isEmpty(), qPrintable(Error));
-    QCOMPARE(B.Window, Exact ? A.Window : Shown);
+    QCOMPARE(Mine(B.Window), Exact ? Mine(A.Window) : Shown);
 
     // Renamed on the phone: the phone's name is the new one, on both.
     QVERIFY2((Error = PhoneLists(Phone)).isEmpty(), qPrintable(Error));
@@ -1600,7 +1624,7 @@ void tst_SyncServers::listNamesByteForByte() {
              qPrintable(Error));
     for (Device *D : {&A, &B}) {
         QVERIFY2((Error = Sync(*D)).isEmpty(), qPrintable(Error));
-        QCOMPARE(D->Window, QList<LocalList>({List("renamed on the phone", {"t"})}));
+        QCOMPARE(Mine(D->Window), QList<LocalList>({List("renamed on the phone", {"t"})}));
     }
     QVERIFY2((Error = Converged(A)).isEmpty(), qPrintable(Error));
 }
@@ -1667,7 +1691,7 @@ void tst_SyncServers::taskWithoutUid() {
         A.Window[0].Tasks << "b";
         QVERIFY2((Error = Sync(A)).isEmpty(), qPrintable(Error));
         QVERIFY2((Error = Converged(A)).isEmpty(), qPrintable(Error));
-        QCOMPARE(A.Window, (QList<LocalList>{List("Home", {"a", "b"})}));
+        QCOMPARE(Mine(A.Window), (QList<LocalList>{List("Home", {"a", "b"})}));
         return;
     }
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
@@ -1675,7 +1699,7 @@ void tst_SyncServers::taskWithoutUid() {
         Error = Sync(A);
         QVERIFY2(Error.isEmpty(), qPrintable(Error));
     }
-    QCOMPARE(A.Window, (QList<LocalList>{List("Home", {"a", "nobody's"})}));
+    QCOMPARE(Mine(A.Window), (QList<LocalList>{List("Home", {"a", "nobody's"})}));
     A.Window[0].Tasks[1] = "renamed here";
     Error = Sync(A);
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
@@ -1711,7 +1735,7 @@ void tst_SyncServers::listUnderAnotherSpelling() {
     A.Window[0].Tasks << "c";
     Error = Sync(A);
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
-    QCOMPARE(A.Window, (QList<LocalList>{List("Home", {"b", "c"})}));
+    QCOMPARE(Mine(A.Window), (QList<LocalList>{List("Home", {"b", "c"})}));
     Error = Converged(A);
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
 }
@@ -1746,7 +1770,7 @@ void tst_SyncServers::changeKeepsTheServersLines() {
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
     Error = Sync(A);
     QVERIFY2(Error.isEmpty(), qPrintable(Error));
-    QCOMPARE(A.Window, (QList<LocalList>{List("Garden", {"mow", "plant roses"})}));
+    QCOMPARE(Mine(A.Window), (QList<LocalList>{List("Garden", {"mow", "plant roses"})}));
     const QStringList Stamps = {"DTSTAMP", "LAST-MODIFIED", "SEQUENCE"};
 
     QByteArray Before = ServerBytes(Href);
@@ -1893,9 +1917,9 @@ void tst_SyncServers::listOrderOnANewDevice() {
     if (EscapesTwice)
         QVERIFY2((Error = Sync(First)).isEmpty(), qPrintable(Error));
     QVERIFY2((Error = Converged(First)).isEmpty(), qPrintable(Error));
-    const auto Names = [](const Device &D) {
+    const auto Names = [this](const Device &D) {
         QStringList Result;
-        for (const LocalList &List : D.Window)
+        for (const LocalList &List : Mine(D.Window))
             Result << QString::fromUtf8(List.Name);
         return Result;
     };
