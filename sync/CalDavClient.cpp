@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -579,6 +580,23 @@ void CalDavClient::CheckCancel() const {
         throw DavError(QCoreApplication::translate("CalDavClient", "The sync was stopped."));
 }
 
+namespace {
+// An HTTP date (RFC 9110's preferred form, "Sun, 06 Nov 1994 08:49:37
+// GMT"); invalid when absent or in another form.
+QDateTime HttpDate(const QByteArray &Text) {
+    QDateTime Date = QLocale::c().toDateTime(QString::fromLatin1(Text.trimmed()),
+                                             QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    Date.setTimeSpec(Qt::UTC);
+    return Date;
+}
+} // namespace
+
+bool OpenSecond(const QString &Token, const QDateTime &Date, qint64 Lag) {
+    bool Number = false;
+    const qint64 Second = Token.toLongLong(&Number);
+    return Number && Date.isValid() && Second + Lag >= Date.toSecsSinceEpoch();
+}
+
 QString CalDavClient::Describe(const QByteArray &Verb, const QString &Path) const {
     return QStringLiteral("%1 %2").arg(QString::fromLatin1(Verb), QUrl::fromPercentEncoding(Path.toUtf8()));
 }
@@ -749,6 +767,13 @@ DavReply CalDavClient::Send(const QByteArray &Verb, const QString &Path, const Q
         Result.Status = Status;
         Result.ETag = QString::fromUtf8(Reply->rawHeader("ETag"));
         Result.Body = std::move(Answer);
+        Result.Date = HttpDate(Reply->rawHeader("Date"));
+        if (Result.Date.isValid()) {
+            FServerClock = Result.Date;
+            FSinceClock.start();
+        } else if (FServerClock.isValid()) {
+            Result.Date = FServerClock.addMSecs(FSinceClock.elapsed());
+        }
         return Result;
     }
 }
@@ -834,6 +859,7 @@ QList<DavCollection> CalDavClient::Collections(const QString &Home, ChangeMarks 
             continue;
         DavCollection Collection = CollectionOf(Entry);
         Collection.Url = Url;
+        Collection.TokenFinal = !OpenSecond(Collection.SyncToken, Reply.Date);
         Seen.insert(Url);
         Result << Collection;
     }
@@ -856,10 +882,48 @@ DavCollection CalDavClient::CollectionNow(const QString &Collection) {
     if (!Answer.Entries.isEmpty())
         Result = CollectionOf(Answer.Entries.first());
     Result.Url = PathOf(Collection);
+    Result.TokenFinal = !OpenSecond(Result.SyncToken, Reply.Date);
     return Result;
 }
 
 DavChanges CalDavClient::ChangesSince(const QString &Collection, const QString &Token) {
+    QDateTime Date;
+    DavChanges Changes = ChangesOnce(Collection, Token, Date);
+    if (!OpenSecond(Changes.SyncToken, Date, 1))
+        return Changes;
+    // A second of the server's clock later that second has ended; what
+    // changed since the token given now goes on top of what came first.
+    QEventLoop Wait;
+    QTimer::singleShot(1000, &Wait, &QEventLoop::quit);
+    Wait.exec();
+    CheckCancel();
+    const DavChanges Later = ChangesOnce(Collection, Changes.SyncToken, Date);
+    QHash<QString, qsizetype> Where;
+    for (qsizetype I = 0; I < Changes.Changed.size(); ++I)
+        Where.insert(Changes.Changed[I].Href, I);
+    for (const QString &Href : Later.Removed) {
+        if (const auto Found = Where.constFind(Href); Found != Where.cend())
+            Changes.Changed[*Found].Href.clear();
+        if (!Changes.Removed.contains(Href))
+            Changes.Removed << Href;
+    }
+    Changes.Changed.removeIf([](const DavResource &Resource) { return Resource.Href.isEmpty(); });
+    Where.clear();
+    for (qsizetype I = 0; I < Changes.Changed.size(); ++I)
+        Where.insert(Changes.Changed[I].Href, I);
+    for (const DavResource &Changed : Later.Changed) {
+        Changes.Removed.removeAll(Changed.Href);
+        if (const auto Found = Where.constFind(Changed.Href); Found != Where.cend())
+            Changes.Changed[*Found] = Changed;
+        else
+            Changes.Changed << Changed;
+    }
+    if (!Later.SyncToken.isEmpty())
+        Changes.SyncToken = Later.SyncToken;
+    return Changes;
+}
+
+DavChanges CalDavClient::ChangesOnce(const QString &Collection, const QString &Token, QDateTime &Date) {
     Body B;
     B.Open(Dav, "sync-collection").Text(Dav, "sync-token", Token).Text(Dav, "sync-level", QStringLiteral("1"));
     const QByteArray Ask = B.Open(Dav, "prop").Empty(Dav, "getetag").Close().Close().Done();
@@ -876,6 +940,7 @@ DavChanges CalDavClient::ChangesSince(const QString &Collection, const QString &
                            .arg(Reply.Status)
                            .arg(Describe("REPORT", Collection)),
                        Reply.Status);
+    Date = Reply.Date;
     const Multistatus Answer = ParseMultistatus(Reply.Body, Describe("REPORT", Collection));
     DavChanges Changes;
     Changes.SyncToken = Answer.SyncToken;

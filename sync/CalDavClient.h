@@ -4,6 +4,8 @@
 #include "SyncEngine.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -61,6 +63,9 @@ struct DavCollection {
     bool ReadOnly = false; // the server says the account may not write it
     // Its place among the lists (calendar-order), when a client set one.
     std::optional<qint64> Order;
+    // False when SyncToken is one of a second that had not ended when the
+    // server listed it (see OpenSecond).
+    bool TokenFinal = true;
 };
 
 // What the home's listing asks of each collection to tell whether it
@@ -88,7 +93,16 @@ struct DavReply {
     int Status = 0;
     QString ETag;
     QByteArray Body;
+    // The server's clock as it answered: its Date, or else the last Date it
+    // gave and the time since; invalid before any.
+    QDateTime Date;
 };
+
+// Whether a sync token counts whole seconds of the server's clock (SOGo's
+// are the Unix time of the collection's last change) and names the second
+// the server answered in, or a later one: a change later in that second
+// leaves it as it is, so it does not yet tell all that the collection holds.
+bool OpenSecond(const QString &Token, const QDateTime &Date, qint64 Lag = 0);
 
 // One spelling for each path: a character that a path may hold as it is
 // (letters, digits, "-._~!$&'()*+,;=:@") is written as it is, every other
@@ -158,7 +172,10 @@ public:
     DavCollection CollectionNow(const QString &Collection);
     // RFC 6578 sync-collection. Throws TokenRefused when the server answers
     // the token with any error status (a token it no longer knows, or a
-    // server restored from a backup that fails on it).
+    // server restored from a backup that fails on it). A token of the second
+    // the server answered in, or of the one before (which it will show
+    // again as changed), is asked again once that second has ended, so that
+    // the token kept is the one the home's listing shows from then on.
     DavChanges ChangesSince(const QString &Collection, const QString &Token);
     // Every VTODO's href and ETag (calendar-query).
     QList<DavResource> ListTasks(const QString &Collection);
@@ -204,6 +221,8 @@ public:
     bool SameOrigin(const QUrl &Url) const;
 
 private:
+    // One sync-collection REPORT; Date takes the server's clock as it answered.
+    DavChanges ChangesOnce(const QString &Collection, const QString &Token, QDateTime &Date);
     QList<DavResource> ListOfKind(const QString &Collection, const QString &Kind);
     DavReply Send(const QByteArray &Verb, const QString &Path, const QByteArray &Body,
                   const QList<std::pair<QByteArray, QByteArray>> &Headers, qint64 Limit);
@@ -222,6 +241,10 @@ private:
     std::unique_ptr<QNetworkAccessManager> FManager;
     std::function<void(int)> FBeforeRequest;
     int FRequests = 0;
+    // The server's clock as its last Date said, and the time since: some
+    // servers date only some of their answers (SOGo not its REPORTs).
+    QDateTime FServerClock;
+    QElapsedTimer FSinceClock;
     bool FOrderRefused = false;
 };
 

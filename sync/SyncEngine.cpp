@@ -468,13 +468,34 @@ RemoteList SyncRun::ReadCollection(const DavCollection &Collection, const Synced
             }
             for (const DavResource &Changed : Changes.Changed)
                 Now.insert(Changed.Href, Changed.ETag);
-            if (!Changes.SyncToken.isEmpty())
+            // Nothing changed since the kept token: the home's token names
+            // the same state (SOGo names an empty list one way there and
+            // another in its changes), and is the one the next sync compares.
+            if (Changes.Changed.isEmpty() && Changes.Removed.isEmpty() && Collection.TokenFinal)
+                List.SyncToken = Collection.SyncToken;
+            else if (!Changes.SyncToken.isEmpty())
                 List.SyncToken = Changes.SyncToken;
             Listed = true;
         } catch (const TokenRefused &) {
             // What the token covered is unknown: list in full, and take
             // nothing missing as deleted in this run.
             FTrustMissing = false;
+        }
+    }
+    if (!Listed && !Collection.TokenFinal) {
+        // The home listed a token of a second that had not ended: the
+        // changes since no token list every task, with a token that tells
+        // what came later in that second too.
+        try {
+            const DavChanges All = FClient.ChangesSince(Collection.Url, {});
+            for (const DavResource &Task : All.Changed) {
+                Now.insert(Task.Href, Task.ETag);
+                FTasksNow.insert(Task.Href);
+            }
+            List.SyncToken = All.SyncToken;
+            FFullyListed.insert(Collection.Url);
+            Listed = true;
+        } catch (const TokenRefused &) {
         }
     }
     if (!Listed) {
@@ -712,7 +733,7 @@ bool SyncRun::LooksEmptied() const {
 DavReply SyncRun::ServerCopy(const QString &Href) {
     const QString ETag = FRead.value(Href).ETag;
     if (FData.contains(Href))
-        return DavReply{200, ETag, FData.value(Href)};
+        return DavReply{200, ETag, FData.value(Href), {}};
     DavReply Reply = FClient.Get(Href);
     if (Reply.Status == 404 || (!ETag.isEmpty() && !Reply.ETag.isEmpty() && !SameCopy(Reply.ETag, ETag)))
         Reply.Status = 412;
@@ -975,7 +996,16 @@ void SyncRun::Settle(SyncedList &List) {
 bool SyncRun::SettleByToken(SyncedList &List) {
     // A new collection has no token yet: the empty one asks for all of it.
     DavChanges Changes;
+    // A new list left empty: its token as the home's listing names it, read
+    // before its changes show it still empty, so that it describes nothing
+    // more (SOGo names an empty list's state otherwise in its changes).
+    QString Listing;
     try {
+        if (List.SyncToken.isEmpty() && List.Tasks.isEmpty()) {
+            const DavCollection Now = FClient.CollectionNow(List.Url);
+            if (Now.TokenFinal)
+                Listing = Now.SyncToken;
+        }
         Changes = FClient.ChangesSince(List.Url, List.SyncToken);
     } catch (const TokenRefused &) {
         return false;
@@ -986,6 +1016,10 @@ bool SyncRun::SettleByToken(SyncedList &List) {
     }
     if (Changes.SyncToken.isEmpty() || !Changes.Removed.isEmpty())
         return true;
+    if (!Listing.isEmpty() && Changes.Changed.isEmpty()) {
+        List.SyncToken = Listing;
+        return true;
+    }
     QHash<QString, QString> Held;
     for (const SyncedTask &Task : std::as_const(List.Tasks))
         Held.insert(Task.Href, Task.ETag);

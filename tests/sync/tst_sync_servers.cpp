@@ -754,8 +754,6 @@ void tst_SyncServers::deletionKeepsWhatOthersAdd_data() {
         // with that one, o completed. DAViCal gives no list ETag either, but
         // has sync-collection: after o is read (3) and completed (4), the
         // list's changes since its token (5) show the new one.
-        // SOGo's calendars take events: request 3 looks for them, and 4 is
-        // the DELETE.
         const int Delete = Server == u"xandikos" ? 5 : Server == u"sogo" ? 4 : 3;
         QTest::addRow("%s, before its ETag is read", qPrintable(Server)) << Server << 2 << 2 << true << Both;
         if (Server == u"sabredav" || Server == u"davical")

@@ -30,6 +30,8 @@ private slots:
     void canonicalPaths_data();
     void canonicalPaths();
     void collectionListedTwice();
+    void tokensOfAnOpenSecond_data();
+    void tokensOfAnOpenSecond();
     void orderRefusedListStillMade();
     void readTask_data();
     void readTask();
@@ -41,6 +43,35 @@ private slots:
     void changesOnlyItsOwnLines_data();
     void changesOnlyItsOwnLines();
 };
+
+void tst_SyncUnits::tokensOfAnOpenSecond_data() {
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<qint64>("lag");
+    QTest::addColumn<bool>("open");
+    const QString Now = QString::number(QDateTime::fromString(QStringLiteral("2026-12-18T08:24:06Z"), Qt::ISODate)
+                                            .toSecsSinceEpoch());
+    const auto Plus = [&Now](qint64 Seconds) { return QString::number(Now.toLongLong() + Seconds); };
+    QTest::newRow("the answer's own second") << Now << qint64(0) << true;
+    QTest::newRow("a later second") << Plus(1) << qint64(0) << true;
+    QTest::newRow("the second before") << Plus(-1) << qint64(0) << false;
+    QTest::newRow("the second before, which shows again") << Plus(-1) << qint64(1) << true;
+    QTest::newRow("two seconds before") << Plus(-2) << qint64(1) << false;
+    QTest::newRow("an empty list's") << QStringLiteral("-1") << qint64(1) << false;
+    QTest::newRow("a URL") << QStringLiteral("http://radicale.org/ns/sync/%1").arg(Now) << qint64(0) << false;
+    QTest::newRow("a URL ending in a counter") << QStringLiteral("data:,%1").arg(Now) << qint64(0) << false;
+    QTest::newRow("none") << QString() << qint64(0) << false;
+}
+
+// A token that counts seconds, of the second the server answered in, may
+// still take changes; other tokens (URLs, hashes, counters) never look so.
+void tst_SyncUnits::tokensOfAnOpenSecond() {
+    QFETCH(QString, token);
+    QFETCH(qint64, lag);
+    QFETCH(bool, open);
+    const QDateTime Date = QDateTime::fromString(QStringLiteral("2026-12-18T08:24:06.900Z"), Qt::ISODate);
+    QCOMPARE(OpenSecond(token, Date, lag), open);
+    QVERIFY(!OpenSecond(token, QDateTime(), lag)); // a server that gives no Date
+}
 
 void tst_SyncUnits::addresses_data() {
     QTest::addColumn<QString>("address");
