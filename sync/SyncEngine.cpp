@@ -176,6 +176,7 @@ private:
     QSet<QString> FUnread;                // collections this run could not read
     QHash<QString, QString> FReadStates;  // collection -> its state as read, when read anew
     QStringList FKeptForOthers;           // deleted lists whose calendars keep their events
+    QStringList FUndeletable;             // deleted lists the server refused to delete
     QSet<QString> FWentBack;              // collections back at an earlier sync's state
     QHash<QString, QSet<QString>> FSeenAgain; // collection -> replaced versions of its tasks shown again
     QStringList FCompleteAgain;           // hrefs of tasks back open at a version seen completed
@@ -889,7 +890,11 @@ bool SyncRun::RemoveList(const SyncedList &List, bool Anew) {
     } catch (const DavError &Error) {
         if (Error.Status() != 403)
             throw;
-        LeftAlone(List.Url);
+        // A list the server keeps for every account (SOGo's personal
+        // calendar) takes writes but is never deleted: it comes back as it
+        // is there, at the sync run again right away.
+        FUndeletable << ServerName(List);
+        FConflict = true;
         return false;
     }
 }
@@ -1338,6 +1343,10 @@ Result SyncRun::Run(const QList<LocalList> &Window) {
         Out.Notices << QCoreApplication::translate("SyncEngine", "The list \"%1\" on the server is a calendar that also "
                                                    "holds events: its tasks were completed there, and the calendar "
                                                    "with its events was kept.")
+                           .arg(Name);
+    for (const QString &Name : std::as_const(FUndeletable))
+        Out.Notices << QCoreApplication::translate("SyncEngine", "The server does not let this account delete the "
+                                                   "list \"%1\": it comes back with its tasks as they are there.")
                            .arg(Name);
     CountArrived(Window, Plan.Window, Out.Changed);
     CountGone(Window, Plan, Out.Changed);

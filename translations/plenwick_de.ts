@@ -502,6 +502,10 @@ Das Lesen brach bei einem Fehler ab: %1. Die Listen danach wurden nicht importie
         <source>The list &quot;%1&quot; on the server is a calendar that also holds events: its tasks were completed there, and the calendar with its events was kept.</source>
         <translation>Die Liste „%1“ auf dem Server ist ein Kalender, der auch Termine enthält: Ihre Aufgaben wurden dort erledigt, und der Kalender mit seinen Terminen wurde behalten.</translation>
     </message>
+    <message>
+        <source>The server does not let this account delete the list &quot;%1&quot;: it comes back with its tasks as they are there.</source>
+        <translation>Der Server lässt dieses Konto die Liste „%1“ nicht löschen: Sie kommt mit ihren Aufgaben zurück, wie sie dort sind.</translation>
+    </message>
 </context>
 <context>
     <name>SyncLibrary</name>

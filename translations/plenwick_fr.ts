@@ -502,6 +502,10 @@ La lecture s’est arrêtée sur une erreur&#xa0;: %1. Les listes suivantes n’
         <source>The list &quot;%1&quot; on the server is a calendar that also holds events: its tasks were completed there, and the calendar with its events was kept.</source>
         <translation>La liste «&#xa0;%1&#xa0;» du serveur est un calendrier qui contient aussi des événements&#xa0;: ses tâches y ont été terminées, et le calendrier avec ses événements a été gardé.</translation>
     </message>
+    <message>
+        <source>The server does not let this account delete the list &quot;%1&quot;: it comes back with its tasks as they are there.</source>
+        <translation>Le serveur ne permet pas à ce compte de supprimer la liste «&#xa0;%1&#xa0;»&#xa0;: elle revient avec ses tâches telles qu’elles y sont.</translation>
+    </message>
 </context>
 <context>
     <name>SyncLibrary</name>

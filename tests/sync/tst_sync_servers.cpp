@@ -134,6 +134,8 @@ private slots:
     void reorder();
     void listDeleted_data();
     void listDeleted();
+    void ownListDeleted_data();
+    void ownListDeleted();
     void lostIsNotDeleted_data();
     void lostIsNotDeleted();
     void renamedThereDeletedHere_data() { Servers(); }
@@ -676,6 +678,54 @@ void tst_SyncServers::listDeleted() {
             Closed << Task.Summary;
     QCOMPARE(Closed, Kept ? QStringList{"c"} : QStringList());
     QCOMPARE(Work.Tasks.size(), Closed.size() + addedTasks.size());
+}
+
+void tst_SyncServers::ownListDeleted_data() {
+    QTest::addColumn<QString>("server");
+    for (const QString &Server : ServerNames())
+        if (!TestServer(TestServer::KindOf(Server)).OwnLists().isEmpty())
+            QTest::newRow(qPrintable(Server)) << Server;
+}
+
+// A list every account has and the server will not delete (SOGo's
+// "Personal Calendar"): deleted here, the person is told, it comes back
+// with the task the phone put there, and it still takes what is written
+// into it here; it is not taken for a list the account may not write.
+void tst_SyncServers::ownListDeleted() {
+    const QString Own = FServer->OwnLists().first();
+    QVERIFY2(Phone({"add", Own, "from the phone"}).isEmpty(), "");
+    Device D;
+    QString Error = FirstSync(D, {List("Home", {"a"})});
+    QVERIFY2(Error.isEmpty(), qPrintable(Error));
+    const auto At = [&] {
+        for (qsizetype I = 0; I < D.Window.size(); ++I)
+            if (QString::fromUtf8(D.Window[I].Name) == Own)
+                return int(I);
+        return -1;
+    };
+    QVERIFY(At() >= 0);
+    DeleteList(D, At());
+    const Result Out = Run(D);
+    QVERIFY2(Out.Ok, qPrintable(Out.Error));
+    QVERIFY(Out.RunAgain);
+    QCOMPARE(Out.Notices, QStringList{QStringLiteral("The server does not let this account delete the list \"%1\": "
+                                                     "it comes back with its tasks as they are there.")
+                                          .arg(Own)});
+    D.Window = Out.Window;
+    D.State = Out.State;
+    QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+    QVERIFY(At() >= 0);
+    QCOMPARE(Texts(D.Window[At()]), QStringList{"from the phone"});
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+
+    D.Window[At()].Tasks << "from here";
+    const Result Written = Run(D);
+    QVERIFY2(Written.Ok, qPrintable(Written.Error));
+    QCOMPARE(Written.Notices, QStringList());
+    D.Window = Written.Window;
+    D.State = Written.State;
+    QVERIFY2((Error = Converged(D)).isEmpty(), qPrintable(Error));
+    QCOMPARE(Texts(D.Window[At()]), (QStringList{"from the phone", "from here"}));
 }
 
 void tst_SyncServers::lostIsNotDeleted_data() {
