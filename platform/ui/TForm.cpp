@@ -19,8 +19,12 @@ TForm::TForm(QWidget *parent) : QMainWindow(parent) {
     FNormalTimer = new QTimer(this);
     FNormalTimer->setSingleShot(true);
     FNormalTimer->setInterval(250);
+    FRestoreTimer = new QTimer(this);
+    FRestoreTimer->setInterval(100);
+    connect(FRestoreTimer, &QTimer::timeout, this, &TForm::CheckRestored);
     connect(FNormalTimer, &QTimer::timeout, this, [this] {
-        if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) &&
+            !WindowManagerKeepsLarge())
             FNormalBounds = FNormalCandidate;
     });
 }
@@ -78,14 +82,22 @@ void TForm::SetConstraints(const TSizeConstraints &constraints) {
 // asked to, its geometry says nothing about the bounds: they are the ones
 // asked for.
 QRect TForm::Bounds() const {
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+    // The window manager's state is asked for as well: Qt learns of a
+    // maximise only once it has worked through the reports before it.
+    if ((windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) ||
+        (isVisible() && WindowManagerKeepsLarge()))
         return FNormalBounds;
     return isVisible() && FSettleTries == 0 ? frameGeometry() : FBounds;
 }
 
+// The frame as the window manager has it now. Qt's copy lags behind while
+// reports wait in its queue: taken for the bounds right after a maximise was
+// undone, it was still the maximised frame (openbox's, with no borders), and
+// the window came back a border's width off and too tall.
 QMargins TForm::FrameMargins() const {
     const QWindow *window = windowHandle();
-    const QMargins margins = window ? window->frameMargins() : QMargins();
+    const QMargins margins = WindowManagerHints::FrameExtents(window).value_or(
+        window ? window->frameMargins() : QMargins());
     // Shown again after it was hidden, a window has no frame until the
     // window manager frames it anew; until then it is taken to keep its own.
     if (margins.isNull() && window && !window->isExposed())
@@ -137,14 +149,15 @@ void TForm::ApplyBounds() {
 void TForm::TrackFrame(bool reported) {
     const bool frameChanged = FrameMargins() != FFrame;
     const bool settling = reported && FSettleTries > 0 && isVisible();
-    if ((frameChanged || settling) && WindowManagerKeepsLarge()) {
+    if ((frameChanged || settling) && (FRestoreTimer->isActive() || WindowManagerKeepsLarge())) {
         // Nothing is asked for until the window manager has the window in
-        // its normal state again (see LeaveMaximized).
+        // its normal state again, and a maximise undone is followed up by
+        // its own checks (see CheckRestored).
     } else if (frameChanged) {
         FSettleTries = SettleTries;
         ApplyBounds();
     } else if (settling) {
-        if (frameGeometry() == FBounds) {
+        if (OuterGeometry() == FBounds) {
             FSettleTries = 0;
         } else {
             --FSettleTries;
@@ -169,11 +182,18 @@ bool TForm::WindowManagerKeepsLarge() const {
     return false;
 }
 
+QRect TForm::OuterGeometry() const {
+    return WindowManagerHints::ClientGeometry(windowHandle())
+        .value_or(geometry())
+        .marginsAdded(FrameMargins());
+}
+
 void TForm::NoteNormalBounds() {
     if (!isVisible() || FSettleTries > 0 ||
-        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) ||
+        WindowManagerKeepsLarge())
         return;
-    FNormalCandidate = frameGeometry();
+    FNormalCandidate = OuterGeometry();
     FNormalTimer->start();
 }
 
@@ -188,17 +208,40 @@ void TForm::LeaveMaximized() {
     const QRect normal = FNormalBounds;
     setWindowState(windowState() & ~large);
     // Asked for with the maximised frame, the bounds would come back a
-    // border's width off: they are applied once the window manager reports
-    // the window normal again, the frame with it. openbox writes the normal
-    // state before the normal frame, so a frame other than the one last
-    // applied (kept while the window was maximised) is still the maximised
-    // one.
-    if (WindowManagerKeepsLarge() || FrameMargins() != FFrame) {
-        FBounds = normal;
-        FSettleTries = SettleTries;
+    // border's width off and too tall: they are applied once the window
+    // manager has the window normal again, the frame with it. Whatever order
+    // its state, frame and moves are reported in (some in no report at all),
+    // the window is checked where the X server has it until it is back.
+    FBounds = normal;
+    FSettleTries = SettleTries;
+    FRestoreChecks = RestoreChecks;
+    FRestoreSeen = QRect();
+    FRestoreTimer->start();
+}
+
+// The window manager writes its state, its frame and the window's place one
+// after the other, and a frame read in between is the old one (openbox
+// writes the normal state first): only what stayed the same from one check
+// to the next is acted on.
+void TForm::CheckRestored() {
+    if (!isVisible() || --FRestoreChecks <= 0) {
+        FRestoreTimer->stop();
         return;
     }
-    SetBounds(normal.left(), normal.top(), normal.width(), normal.height());
+    const QRect outer = WindowManagerKeepsLarge() ? QRect() : OuterGeometry();
+    const QMargins frame = FrameMargins();
+    const bool steady = outer.isValid() && outer == FRestoreSeen && frame == FRestoreFrame;
+    FRestoreSeen = outer;
+    FRestoreFrame = frame;
+    if (!steady)
+        return;
+    if (outer == FBounds) {
+        FRestoreTimer->stop();
+        FSettleTries = 0;
+        return;
+    }
+    ApplyBounds();
+    FRestoreSeen = QRect();
 }
 
 // The native window is kept and the window manager moves it in or out of
@@ -347,9 +390,17 @@ void TForm::SendWindowStates() {
 }
 
 bool TForm::nativeEvent(const QByteArray &eventType, void *message, qintptr *result) {
+    using WindowManagerHints::IsPropertyChange;
     if (eventType == "xcb_generic_event_t" &&
-        WindowManagerHints::IsPropertyChange(message, windowHandle(), "_NET_WM_ALLOWED_ACTIONS"))
+        IsPropertyChange(message, windowHandle(), "_NET_WM_ALLOWED_ACTIONS"))
         CheckMinimizeAllowed();
+    // A maximise undone ends with the window manager's state and frame
+    // written, which need not come with a move or resize of the window: the
+    // bounds are checked again then, once Qt has taken the change in.
+    if (eventType == "xcb_generic_event_t" &&
+        (IsPropertyChange(message, windowHandle(), "_NET_WM_STATE") ||
+         IsPropertyChange(message, windowHandle(), "_NET_FRAME_EXTENTS")))
+        QMetaObject::invokeMethod(this, [this] { TrackFrame(true); }, Qt::QueuedConnection);
     return QMainWindow::nativeEvent(eventType, message, result);
 }
 

@@ -122,6 +122,8 @@ protected:
 private:
     QSize ClampedSize(QSize size) const;
     QMargins FrameMargins() const;
+    // Where the window is with its frame now, by the window manager's frame.
+    QRect OuterGeometry() const;
     void ApplyBounds();
     void TrackFrame(bool reported);
     void ApplyConstraints();
@@ -131,6 +133,7 @@ private:
     bool WindowManagerKeepsLarge() const;
     void NoteNormalBounds();
     void LeaveMaximized();
+    void CheckRestored();
 
     QRect FBounds;
     // The bounds a maximise is undone to: the last ones the window kept for
@@ -140,6 +143,14 @@ private:
     QRect FNormalBounds;
     QRect FNormalCandidate;
     QTimer *FNormalTimer = nullptr;
+    // After a maximise is undone, how many more times the window is checked
+    // for its bounds, a tenth of a second apart (a few seconds in all, for a
+    // window manager slowed down by a busy machine).
+    static constexpr int RestoreChecks = 50;
+    int FRestoreChecks = 0;
+    QRect FRestoreSeen;
+    QMargins FRestoreFrame;
+    QTimer *FRestoreTimer = nullptr;
     QMargins FFrame;
     // How many more times the bounds are asked for while the window manager
     // has not yet placed the shown window as asked; 0 once it has.

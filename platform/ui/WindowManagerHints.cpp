@@ -108,6 +108,42 @@ std::optional<bool> ListHas(const QWindow *window, const char *property, const c
     return false;
 }
 
+std::optional<QMargins> FrameExtents(const QWindow *window) {
+    xcb_connection_t *connection = Connection();
+    const xcb_window_t target = NativeWindow(window);
+    if (!connection || target == XCB_WINDOW_NONE)
+        return std::nullopt;
+    const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
+    if (extents == XCB_ATOM_NONE)
+        return std::nullopt;
+    const PropertyReply reply = Property(connection, target, extents, XCB_ATOM_CARDINAL, 4);
+    if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32 ||
+        xcb_get_property_value_length(reply.get()) != 4 * int(sizeof(uint32_t)))
+        return std::nullopt;
+    // Left, right, top, bottom.
+    const auto *side = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    return QMargins(int(side[0]), int(side[2]), int(side[1]), int(side[3]));
+}
+
+std::optional<QRect> ClientGeometry(const QWindow *window) {
+    xcb_connection_t *connection = Connection();
+    const xcb_window_t target = NativeWindow(window);
+    if (!connection || target == XCB_WINDOW_NONE)
+        return std::nullopt;
+    const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> size(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, target), nullptr),
+        &std::free);
+    if (!size)
+        return std::nullopt;
+    const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> place(
+        xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, target, size->root, 0, 0), nullptr),
+        &std::free);
+    if (!place)
+        return std::nullopt;
+    return QRect(place->dst_x, place->dst_y, size->width, size->height);
+}
+
 QByteArray WindowManagerName() {
     xcb_connection_t *connection = Connection();
     if (!connection)
