@@ -7,6 +7,7 @@
 #include "TaskText.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <type_traits>
@@ -27,9 +28,10 @@
 //   Deletions); whatever else the window lacks of the last synced copy comes
 //   back, as if the window had kept it unchanged.
 // - A list deleted in the window is deleted on the server when the server's
-//   copy is unchanged (same name, and same CTag or sync token or same open
-//   tasks; a new order alone is no change), else it comes back with the
-//   server's open tasks. One deleted on the server leaves the window unless changed
+//   copy holds nothing new (same name, and same CTag or sync token or no
+//   open task but the last synced ones, unchanged; tasks completed or gone
+//   and a new order are no change), else it comes back with the server's
+//   open tasks. One deleted on the server leaves the window unless changed
 //   there; then it is uploaded again, whole, as a new collection. A list the
 //   server lost, when missing is not trusted, is uploaded again likewise.
 // - Tasks: see MergeTasks. Of a task changed to different texts on both
@@ -112,28 +114,49 @@ bool RenamedThere(const SyncedList &base, const RemoteList &server) {
     return server.Name != base.DisplayName || (server.ExactName && *server.ExactName != base.Name);
 }
 
-// Whether the server's collection is still the last synced copy: the same
-// name, and the same CTag or sync token or else the same open tasks with the
-// same texts (a change of order alone does not count). The name is compared
-// first: some servers keep the token when a collection is renamed.
-bool Unchanged(const SyncedList &base, const RemoteList &server) {
+// Whether the server's collection holds nothing the last synced copy did
+// not: the same name, and the same CTag or sync token, or else no open task
+// but the copy's, each with its text. Tasks completed or deleted there since
+// do not count, nor does a change of order: a deletion of the list does the
+// same to them, so one cut off after completing some of its tasks goes on.
+// The name is compared first: some servers keep the token when a
+// collection is renamed.
+bool NothingNewThere(const SyncedList &base, const RemoteList &server) {
     if (RenamedThere(base, server))
         return false;
     if (!base.CTag.isEmpty() && base.CTag == server.CTag)
         return true;
     if (!base.SyncToken.isEmpty() && base.SyncToken == server.SyncToken)
         return true;
-    QHash<QString, QString> open;
-    for (const RemoteTask &task : server.Tasks)
-        if (task.Open)
-            open.insert(task.Uid, task.Summary);
-    if (open.size() != base.Tasks.size())
-        return false;
-    for (const SyncedTask &task : base.Tasks) {
-        const auto it = open.constFind(task.Uid);
-        if (it == open.constEnd() || *it != task.Summary)
+    QHash<QString, QString> synced;
+    for (const SyncedTask &task : base.Tasks)
+        synced.insert(task.Uid, task.Summary);
+    for (const RemoteTask &task : server.Tasks) {
+        if (!task.Open)
+            continue;
+        const auto it = synced.constFind(task.Uid);
+        if (it == synced.constEnd() || *it != task.Summary)
             return false;
     }
+    return true;
+}
+
+// Whether the collection of a list the person deleted holds, beside the
+// old tasks all closed, only tasks of the window's list made anew under its
+// name: the sync that deleted it wrote that list there and was cut off
+// before it could remember so.
+bool TakenOverThere(const SyncedList &base, const RemoteList &server, const LocalList &anew) {
+    if (anew.Name != base.Name || RenamedThere(base, server))
+        return false;
+    QSet<QString> old;
+    for (const SyncedTask &task : base.Tasks)
+        old.insert(task.Uid);
+    QHash<AnsiString, int> held;
+    for (const AnsiString &text : anew.Tasks)
+        ++held[text];
+    for (const RemoteTask &task : server.Tasks)
+        if (task.Open && (old.contains(task.Uid) || --held[task.Text] < 0))
+            return false;
     return true;
 }
 
@@ -662,6 +685,20 @@ SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
     for (int w = 0; w < Window.size(); ++w)
         if (baseOfWindow[w] >= 0)
             serverOfWindow[w] = serverOfBase[baseOfWindow[w]];
+    // A list made anew under a deleted one's name whose collection it took
+    // over in a sync cut off after writing there: that collection is its
+    // own, and the deletion was carried out.
+    std::vector<char> takenOver(Base.size(), 0);
+    for (int b = 0; b < Base.size(); ++b) {
+        const int s = serverOfBase[b];
+        if (!deletedBase[b] || s < 0 || NothingNewThere(Base[b], Server[s]))
+            continue;
+        for (int w = 0; w < Window.size() && !takenOver[b]; ++w)
+            if (baseOfWindow[w] < 0 && serverOfWindow[w] < 0 && TakenOverThere(Base[b], Server[s], Window[w])) {
+                serverOfWindow[w] = s;
+                takenOver[b] = 1;
+            }
+    }
     NewOnServer newOnServer(Server, serverKnown);
     const auto assignNew = [&] {
         std::vector<int> which;
@@ -724,9 +761,9 @@ SyncPlan PlanSync(const QList<SyncedList> &Base, const QList<LocalList> &Window,
         }
         // Deleted in the window: deleted on the server too unless it changed
         // there; then it comes back with the server's tasks.
-        if (s < 0)
+        if (s < 0 || takenOver[b])
             continue;
-        if (Unchanged(Base[b], Server[s])) {
+        if (NothingNewThere(Base[b], Server[s])) {
             SyncedList gone = Base[b];
             gone.SyncToken = Server[s].SyncToken;
             gone.CTag = Server[s].CTag;

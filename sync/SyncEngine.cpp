@@ -945,6 +945,12 @@ bool SyncRun::DeleteList(const SyncedList &List, bool Anew) {
         return false;
     if (Anew && !FReadOnly.contains(List.Url))
         return true; // the new list's tokens and record come with its writes
+    // Read with nothing open (a deletion cut off after its last completion
+    // goes on), its marks are those of the list as left.
+    if (List.Tasks.isEmpty()) {
+        FLeft << LeftList{List.Url, Read->Name, Read->SyncToken, Read->CTag};
+        return true;
+    }
     // Its new token is kept only when the changes since the one read are
     // exactly these completions; else the next sync reads it once.
     SyncedList Left;

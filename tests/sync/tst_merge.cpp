@@ -525,6 +525,8 @@ private slots:
     void aDeletionTakesWhatItNames();
     void continuedFrom_data();
     void continuedFrom();
+    void listDeletionCutOffGoesOn_data();
+    void listDeletionCutOffGoesOn();
     void aTaskBroughtBackAfterASyncIsReopened();
     void randomChangesOnBothSides_data();
     void randomChangesOnBothSides();
@@ -1040,6 +1042,86 @@ void TestMerge::continuedFrom() {
     const Continued found = ContinuedFrom(base, side, list, row, goneLists, goneTasks);
     QCOMPARE(found.List, baseList);
     QCOMPARE(found.Task, baseTask);
+}
+
+// A list deletion cut off after completing some of the list's tasks finds
+// them completed at the next sync: that is no change by another device, and
+// the deletion goes on with the tasks still open. Whatever else changed
+// there brings the list back.
+void TestMerge::listDeletionCutOffGoesOn_data() {
+    QTest::addColumn<Window>("window");
+    QTest::addColumn<Server>("server");
+    QTest::addColumn<Window>("expected");
+    QTest::addColumn<int>("deletedLists");
+    QTest::addColumn<Texts>("stillOpen"); // the deleted list's tasks left to complete
+    QTest::addColumn<int>("created");     // new collections and VTODOs
+    QTest::addColumn<bool>("overridden");
+
+    const RemoteList home = Remote(Home), work = Remote(Work);
+    const LocalList work1 = Shown(Work);
+    const Window deleted{work1};
+    const Window madeAnew{Local("Home", {"n"}), work1};
+    RemoteList newToken = Completed(home, 0);
+    newToken.SyncToken = QStringLiteral("token 2");
+    newToken.CTag = QStringLiteral("ctag 2");
+    const RemoteList allDone = Completed(Completed(Completed(home, 0), 1), 2);
+
+    QTest::newRow("some tasks completed")
+        << deleted << Server{Completed(home, 1), work} << deleted << 1 << Texts{"a", "c"} << 0 << false;
+    QTest::newRow("every task completed")
+        << deleted << Server{allDone, work} << deleted << 1 << Texts{} << 0 << false;
+    QTest::newRow("a task deleted there, another completed")
+        << deleted << Server{Completed(Removed(home, 0), 1), work} << deleted << 1 << Texts{"b"} << 0 << false;
+    QTest::newRow("completed, the collection's token and tag moved")
+        << deleted << Server{newToken, work} << deleted << 1 << Texts{"b", "c"} << 0 << false;
+    QTest::newRow("completed, and reordered")
+        << deleted << Server{Reordered(Completed(home, 0), {2, 1, 0}), work} << deleted << 1
+        << Texts{"b", "c"} << 0 << false;
+    QTest::newRow("completed, a new list of its name: a list of its own")
+        << madeAnew << Server{Completed(home, 0), work} << madeAnew << 1 << Texts{"b", "c"} << 2 << false;
+    QTest::newRow("all completed, the new list of its name written there: that one is its own")
+        << madeAnew << Server{Added(allDone, QStringLiteral("n"), 1024), work} << madeAnew << 0 << Texts{}
+        << 0 << false;
+    QTest::newRow("completed, and a task added there: back")
+        << deleted << Server{Added(Completed(home, 0), QStringLiteral("n"), 4096), work}
+        << Window{work1, Local("Home", {"b", "c", "n"})} << 0 << Texts{} << 0 << true;
+    QTest::newRow("completed, and a task edited there: back")
+        << deleted << Server{Edited(Completed(home, 0), 1, QStringLiteral("B")), work}
+        << Window{work1, Local("Home", {"B", "c"})} << 0 << Texts{} << 0 << true;
+    QTest::newRow("completed, and renamed there: back")
+        << deleted << Server{Named(Completed(home, 0), QStringLiteral("House")), work}
+        << Window{work1, Local("House", {"b", "c"})} << 0 << Texts{} << 0 << true;
+    QTest::newRow("completed, a new list of its name, a task added there: back beside it")
+        << madeAnew << Server{Added(Completed(home, 0), QStringLiteral("d"), {}), work}
+        << Window{Local("Home", {"n"}), work1, Local("Home", {"b", "c", "d"})} << 0 << Texts{} << 2 << true;
+    QTest::newRow("the new list written there, and a task added there: back beside it")
+        << madeAnew << Server{Added(Added(allDone, QStringLiteral("n"), 1024), QStringLiteral("d"), 2048), work}
+        << Window{Local("Home", {"n"}), work1, Local("Home", {"n", "d"})} << 0 << Texts{} << 2 << true;
+}
+
+void TestMerge::listDeletionCutOffGoesOn() {
+    QFETCH(Window, window);
+    QFETCH(Server, server);
+    QFETCH(Window, expected);
+    QFETCH(int, deletedLists);
+    QFETCH(Texts, stillOpen);
+    QFETCH(int, created);
+    QFETCH(bool, overridden);
+
+    const QList<Deletion> deleted{ListDeleted(7, "Home")};
+    const SyncPlan plan = PlanSync({Home, Work}, window, server, true, &deleted);
+    QCOMPARE(plan.Window, expected);
+    QCOMPARE(plan.Overridden, overridden ? QList<quint64>{7} : QList<quint64>{});
+    QCOMPARE(plan.DeleteLists.size(), deletedLists);
+    if (deletedLists) {
+        QCOMPARE(plan.DeleteLists[0].Url, Home.Url);
+        Texts open;
+        for (const SyncedTask &task : plan.DeleteLists[0].Tasks)
+            open.append(task.Text);
+        QCOMPARE(open, stillOpen);
+    }
+    QCOMPARE(Created(plan), created);
+    QVERIFY(plan.Complete.isEmpty());
 }
 
 // Ctrl+Z after a sync completed the task: the next sync reopens that VTODO

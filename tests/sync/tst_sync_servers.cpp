@@ -172,6 +172,8 @@ private slots:
     void serverGoneMidSync();
     void cutOffAndRunAgain_data() { Servers(); }
     void cutOffAndRunAgain();
+    void listDeletionCutOff_data();
+    void listDeletionCutOff();
     void readOnlyList_data();
     void readOnlyList();
     void textsByteForByte_data() { Servers(); }
@@ -1573,6 +1575,80 @@ void tst_SyncServers::cutOffAndRunAgain() {
         QVERIFY2((Error = Sync(Changed)).isEmpty(), qPrintable(Error));
         if (KeepsDeletedLists(server))
             LeftThere << QStringLiteral("List %1").arg(Cut);
+        D = Changed;
+        if (Finished)
+            break;
+    }
+}
+
+void tst_SyncServers::listDeletionCutOff_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("madeAnew"); // a list of its name made here before the sync
+    for (const QString &Server : ServerNames()) {
+        QTest::addRow("%s", qPrintable(Server)) << Server << false;
+        QTest::addRow("%s, a list of its name made here", qPrintable(Server)) << Server << true;
+    }
+}
+
+// A list deleted here where the server keeps the collection and gets its
+// tasks completed one by one (no ETag for lists, played by etagless.py;
+// Cyrus), the sync cut off at each of its requests and run again: the
+// tasks completed before the cut are the deletion's own doing, so the list
+// stays gone (or is only the one made anew under its name), and nothing
+// open is lost.
+void tst_SyncServers::listDeletionCutOff() {
+    QFETCH(QString, server);
+    QFETCH(bool, madeAnew);
+    QProcess Proxy;
+    const auto Stop = qScopeGuard([&] {
+        if (Proxy.state() != QProcess::NotRunning) {
+            Proxy.kill();
+            Proxy.waitForFinished(5000);
+        }
+    });
+    QString Error;
+    if (server != u"cyrus")
+        QVERIFY2((Error = WithoutListETags(Proxy)).isEmpty(), qPrintable(Error));
+    Device D;
+    QVERIFY2((Error = FirstSync(D, {List("Home", {"a"})})).isEmpty(), qPrintable(Error));
+    QStringList LeftThere;
+    for (int Cut = 1;; ++Cut) {
+        QVERIFY2(Cut < 40, "the sync never ended");
+        const QString Name = QStringLiteral("Old %1").arg(Cut);
+        D.Window << List(qPrintable(Name), {"o", "p", "q"});
+        QVERIFY2((Error = Sync(D)).isEmpty(), qPrintable(Error));
+        Device Changed = D;
+        DeleteList(Changed, 1);
+        if (madeAnew)
+            Changed.Window << List(qPrintable(Name), {"n"});
+        const QList<LocalList> Wanted = Changed.Window;
+
+        std::atomic<bool> Cancel = false;
+        Result Out;
+        QThreadPool Pool;
+        Pool.start([&] {
+            Out = SyncOnce(FAccount, Changed.State, Changed.Window, &Cancel, [&](int Number) {
+                if (Number == Cut)
+                    Cancel = true;
+            });
+        });
+        Pool.waitForDone();
+        const bool Finished = Out.Ok;
+        if (!Finished) {
+            QCOMPARE(Out.Error, QStringLiteral("The sync was stopped."));
+            QVERIFY2((Error = Sync(Changed)).isEmpty(), qPrintable(Error));
+        } else {
+            Changed.Window = Out.Window;
+            Changed.State = Out.State;
+        }
+        QVERIFY2(Changed.Window == Wanted, qPrintable(QStringLiteral("cut at request %1").arg(Cut)));
+        Error = Converged(Changed, madeAnew ? LeftThere : LeftThere + QStringList{Name});
+        QVERIFY2(Error.isEmpty(), qPrintable(QStringLiteral("cut at request %1: %2").arg(Cut).arg(Error)));
+        if (madeAnew) {
+            DeleteList(Changed, 1);
+            QVERIFY2((Error = Sync(Changed)).isEmpty(), qPrintable(Error));
+        }
+        LeftThere << Name;
         D = Changed;
         if (Finished)
             break;
