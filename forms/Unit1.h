@@ -239,6 +239,7 @@ private:
     void StartSync(const QString &Password);
     void StopSync();
     void ForgetSync();
+    void ForgetAccountsTakeBacks();
     std::optional<TSyncScheduler::Job> SyncJob();
     void SyncFinished(const TSyncScheduler::Job &Job, const Sync::Result &Result);
     void ApplyPendingSync();

@@ -583,6 +583,7 @@ void TForm1::SetUpSync(const Sync::Account &Account) {
             FSyncModule->RemovePassword(this, SyncPasswordKey(), [](const SyncPassword::Answer &) {});
         FSyncState = {};
         FSyncChanges.reset();
+        ForgetAccountsTakeBacks();
         FSyncState.Server = Account.Server;
         FSyncState.User = Account.User;
         FStateToWrite.reset();
@@ -609,6 +610,15 @@ void TForm1::SetUpSync(const Sync::Account &Account) {
                                                     .arg(Answer.Error));
                         });
     StartSync(Account.Password);
+}
+
+// What Ctrl+Z could still take back on the server belongs to the account
+// that did it: undone after another account is set up, a task would be
+// reopened, or a list taken back, on the wrong server.
+void TForm1::ForgetAccountsTakeBacks() {
+    FSyncCompleted.clear();
+    FSyncLeft.clear();
+    FTakenBack.clear();
 }
 
 // No more runs; a running one is cancelled and its result let go.
@@ -643,6 +653,7 @@ void TForm1::ForgetSync() {
         ShowSyncMessage(FSyncLibraryError);
     FSyncState = {};
     FSyncChanges.reset();
+    ForgetAccountsTakeBacks();
     FSyncPassword.clear();
     FSyncFailureShown = false;
     SyncStatusChanged();

@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -36,6 +37,8 @@ private slots:
     void deletionsAndUndoWhileASyncRuns();
     void stateWrittenOnlyAfterTheStoreWasSaved();
     void deletionsAreKeptUntilASyncTookThem();
+    void takeBacksStayWithTheirAccount_data();
+    void takeBacksStayWithTheirAccount();
     void undoTakesBackAListLeftOnTheServer_data();
     void undoTakesBackAListLeftOnTheServer();
     void aDeletionNamesWhatItTakes_data();
@@ -570,6 +573,69 @@ void TestSyncWindow::deletionsAreKeptUntilASyncTookThem() {
     QCOMPARE(f.form->SyncState().Reopened.size(), 1);
     QCOMPARE(f.form->SyncState().Reopened[0].Uid, QStringLiteral("a2-uid"));
     QCOMPARE(f.form->SyncState().Reopened[0].List, AnsiString("A"));
+}
+
+void TestSyncWindow::takeBacksStayWithTheirAccount_data() {
+    QTest::addColumn<bool>("list"); // a list the sync left there, else a task it completed
+    QTest::newRow("a task completed on the old server") << false;
+    QTest::newRow("a list left on the old server") << true;
+}
+
+// A deletion a sync carried out on one account, undone after another
+// account was set up: the row comes back here, and nothing is queued to be
+// reopened or taken back on the new server, which never had it.
+void TestSyncWindow::takeBacksStayWithTheirAccount() {
+    QFETCH(bool, list);
+    AccountSetUp account;
+    FormFixture f(account.home.path());
+    SyncedAB(f);
+    const auto deleteRow = [](auto *view) {
+        view->setFocus();
+        view->selectRow(1);
+        QTest::keyClick(view, Qt::Key_Delete);
+    };
+    if (list)
+        deleteRow(f.form->ListView1);
+    else
+        deleteRow(f.form->listview2);
+    QCOMPARE(f.form->SyncState().Deleted.size(), 1);
+    const quint64 id = f.form->SyncState().Deleted[0].Id;
+    {
+        std::lock_guard guard(Stand->Lock);
+        if (list)
+            Stand->ListsLeft.insert(id, {QStringLiteral("/b/"), {{QStringLiteral("/b/b1.ics"), QStringLiteral("b1-uid"), "B", "b1"}}});
+        else
+            Stand->Completed.insert(id, {QStringLiteral("/a/a2.ics"), QStringLiteral("a2-uid"), "A", "a2"});
+    }
+    SyncHolding(f, [] {});
+    QTRY_VERIFY_WITH_TIMEOUT(f.form->SyncState().Deleted.isEmpty(), 5000);
+    {
+        // The stand-in tells each run what it completed; the new account's
+        // runs completed nothing.
+        std::lock_guard guard(Stand->Lock);
+        Stand->Completed.clear();
+    }
+
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != QLatin1String("SyncDialog"))
+            return;
+        modal->findChild<QLineEdit *>(QStringLiteral("Server"))->setText(QStringLiteral("http://localhost:5233/"));
+        modal->findChild<QLineEdit *>(QStringLiteral("User"))->setText(QStringLiteral("other"));
+        modal->findChild<QLineEdit *>(QStringLiteral("Password"))->setText(QStringLiteral("pw"));
+        static_cast<QDialog *>(modal)->accept();
+    });
+    poll.start(20);
+    f.form->Synchronise1->Click();
+    poll.stop();
+    QCOMPARE(f.form->SyncState().User, QStringLiteral("other"));
+    f.form->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(f.form.get()));
+    f.ctrl(Qt::Key_Z);
+    QCOMPARE(f.model(), QStringLiteral("A: a1, a2 | B: b1"));
+    QVERIFY(f.form->SyncState().Reopened.isEmpty());
+    QVERIFY(f.form->SyncState().LeftBehind.isEmpty());
 }
 
 void TestSyncWindow::aDeletionNamesWhatItTakes_data() {
